@@ -1,0 +1,94 @@
+#pragma once
+// A component is a piece of behaviour on a scene object. The runtime calls
+// its hooks at fixed moments:
+//
+//   Awake        once, when the object is first active in the hierarchy
+//   OnEnable     each time it becomes enabled and active
+//   Start        once, before its first Update (enabled components only)
+//   FixedUpdate  every physics step, before the physics world steps
+//   Update       every frame
+//   LateUpdate   every frame, after routines and tweens
+//   OnTriggerEnter / OnTriggerExit / OnCollisionEnter   after a physics step
+//   OnDisable    when disabled, deactivated or about to be destroyed
+//   OnDestroy    once, when destroyed (only if Awake ran)
+//
+// Components of an object that is inactive in the hierarchy exist but are
+// not awake: no hook runs until the object is first activated.
+#include <string_view>
+
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+    std::string_view tag() const;
+    bool CompareTag(std::string_view tag) const;
+
+    // Type name as registered for scene files ("PathFollower").
+    virtual std::string_view typeName() const = 0;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled, awake and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    // Routines run once a frame, after Update, until they finish or the
+    // object is deactivated or destroyed.
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(RoutineHandle handle);
+    void StopAllCoroutines();
+
+    template <class T>
+    T* GetComponent() const;
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    friend class ContactDispatch;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awake_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable is owed
+    bool destroyed_ = false;     // OnDestroy ran
+    int awakeIndex_ = -1;        // slot in the runtime's list of awake components
+};
+
+// Gives a component class its scene-file type name. Put it in the class body.
+#define ENGINE_COMPONENT(Type)                                            \
+public:                                                                   \
+    static constexpr std::string_view kTypeName = #Type;                  \
+    std::string_view typeName() const override { return kTypeName; }      \
+                                                                          \
+private:
+
+}  // namespace engine
+
+#include "engine/core/game_object.h"

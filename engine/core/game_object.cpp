@@ -1,0 +1,104 @@
+#include "engine/core/game_object.h"
+
+#include "engine/core/component.h"
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+GameObject::GameObject(Runtime& runtime, std::string_view name, int sceneHandle)
+    : Object(name), runtime_(runtime), sceneHandle_(sceneHandle) {
+    auto transform = std::make_unique<Transform>();
+    transform_ = transform.get();
+    transform_->gameObject_ = this;
+    transform_->SetName(name);
+    components_.push_back(std::move(transform));
+}
+
+GameObject::~GameObject() {
+    // Later components may refer to earlier ones (all to the transform).
+    while (!components_.empty()) components_.pop_back();
+}
+
+GameObject* GameObject::Create(std::string_view name, Transform* parent) {
+    return Runtime::Current().CreateObject(name, parent);
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+    for (const auto& o : Runtime::Current().objects())
+        if (o->live_ && o->name() == name) return o.get();
+    return nullptr;
+}
+
+void GameObject::FindWithTag(std::string_view tag, std::vector<GameObject*>& out) {
+    for (const auto& o : Runtime::Current().objects())
+        if (o->live_ && o->tag_ == tag) out.push_back(o.get());
+}
+
+void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+bool GameObject::IsGone(const Component& c) { return c.destroyed_; }
+
+int GameObject::childCount() const { return transform_->childCount(); }
+GameObject* GameObject::child(int index) const { return transform_->GetChild(index)->gameObject(); }
+
+const GameObject* GameObject::parentObject() const {
+    return transform_->parent() ? transform_->parent()->gameObject() : nullptr;
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(component));
+    if (live_ && activeInHierarchy_) {
+        runtime_.OnAwake(*raw);
+        if (raw->enabled_ && !raw->enableCalled_ && activeInHierarchy_ && !raw->destroyed_) {
+            raw->enableCalled_ = true;
+            runtime_.Dispatch(&Component::OnEnable, *raw);
+        }
+    }
+    return raw;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    const GameObject* parent = parentObject();
+    RefreshActive(parent ? parent->activeInHierarchy_ : true);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+    const bool now = live_ && parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    // Index loops: hooks may add components or children as we go.
+    if (now) {
+        for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+            Component& c = *components_[i];
+            if (c.destroyed_) continue;
+            if (!c.awake_) runtime_.OnAwake(c);
+            if (c.enabled_ && !c.enableCalled_ && activeInHierarchy_ && !c.destroyed_) {
+                c.enableCalled_ = true;
+                runtime_.Dispatch(&Component::OnEnable, c);
+            }
+        }
+    } else {
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component& c = *components_[i];
+            if (c.enableCalled_) {
+                c.enableCalled_ = false;
+                runtime_.Dispatch(&Component::OnDisable, c);
+            }
+        }
+        runtime_.routines().StopAllOnObject(*this);
+    }
+    for (size_t i = 0; i < transform_->children().size(); ++i)
+        transform_->children()[i]->gameObject()->RefreshActive(activeInHierarchy_);
+}
+
+void GameObject::OnParentChanged(bool /*wasActive*/) {
+    const GameObject* parent = parentObject();
+    if (parent) sceneHandle_ = parent->sceneHandle_;
+    RefreshActive(parent ? parent->activeInHierarchy_ : true);
+}
+
+}  // namespace engine

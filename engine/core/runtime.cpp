@@ -1,0 +1,456 @@
+#include "engine/core/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/assets.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_loader.h"
+#include "engine/core/template.h"
+
+namespace engine {
+
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() : assetsRoot_(Assets::Root()), previous_(g_current) {
+    g_current = this;
+    awake_.reserve(256);
+    pendingStart_.reserve(64);
+    destroyQueue_.reserve(64);
+}
+
+Runtime::~Runtime() {
+    routines_.StopEverything();
+    std::vector<GameObject*> roots;
+    for (const auto& o : objects_)
+        if (!o->transform()->parent()) roots.push_back(o.get());
+    for (GameObject* root : roots) DestroyNow(*root);
+    objects_.clear();
+    // Services go last: objects being destroyed still talk to them.
+    while (!services_.empty()) services_.pop_back();
+    g_current = previous_;
+}
+
+Runtime& Runtime::Current() { return *g_current; }
+bool Runtime::HasCurrent() { return g_current != nullptr; }
+
+void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
+    try {
+        (component.*hook)();
+    } catch (const std::exception& e) {
+        Log::Exception(e, &component);
+    } catch (...) {
+        Log::Exception("unknown exception in a hook", &component);
+    }
+}
+
+void Runtime::OnAwake(Component& component) {
+    component.awake_ = true;
+    component.awakeIndex_ = static_cast<int>(awake_.size());
+    awake_.push_back(&component);
+    pendingStart_.push_back(&component);
+    Dispatch(&Component::Awake, component);
+}
+
+// ---------------------------------------------------------------- frame
+
+void Runtime::Tick(double realSeconds) {
+    if (!(realSeconds >= 0.0) || !std::isfinite(realSeconds)) realSeconds = 0.0;
+    input_.BeginFrame();
+
+    const float unscaled = static_cast<float>(std::min(realSeconds, static_cast<double>(time_.maximumDeltaTime)));
+    time_.realtimeSinceStartup += realSeconds;
+    time_.unscaledDeltaTime = unscaled;
+    time_.deltaTime = unscaled * time_.timeScale;
+    time_.smoothDeltaTime = time_.frameCount == 0 ? time_.deltaTime
+                                                  : time_.smoothDeltaTime + (time_.deltaTime - time_.smoothDeltaTime) * 0.2f;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += unscaled;
+    ++time_.frameCount;
+
+    RunFixedSteps();
+    RunStarts();
+    RunHook(&Component::Update);
+    routines_.ResumeAll();
+    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->AfterRoutines(time_);
+    RunHook(&Component::LateUpdate);
+    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->Render();
+
+    ProcessDestroyQueue();
+    if (pendingLoad_) {
+        PendingLoad load = std::move(*pendingLoad_);
+        pendingLoad_.reset();
+        PerformLoad(load.buildIndex, load.name);
+        ProcessDestroyQueue();
+    }
+    CompactComponents();
+}
+
+void Runtime::RunFixedSteps() {
+    const double step = time_.fixedDeltaTime;
+    fixedAccumulator_ += time_.deltaTime;
+    while (step > 0.0 && fixedAccumulator_ + 1e-7 >= step) {
+        fixedAccumulator_ -= step;
+        time_.inFixedStep = true;
+        time_.fixedTime += step;
+        RunHook(&Component::FixedUpdate);
+        for (size_t i = 0; i < services_.size(); ++i) services_[i].service->PhysicsStep(time_.fixedDeltaTime);
+        time_.inFixedStep = false;
+    }
+    if (fixedAccumulator_ < 0.0) fixedAccumulator_ = 0.0;
+}
+
+void Runtime::RunStarts() {
+    // Starts may wake more components; those start next frame.
+    const size_t count = pendingStart_.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->destroyed_ || c->started_) continue;
+        if (!c->isActiveAndEnabled()) {
+            pendingStart_[kept++] = c;  // starts when first enabled
+            continue;
+        }
+        c->started_ = true;
+        Dispatch(&Component::Start, *c);
+    }
+    // Move entries added during the loop down behind the kept ones.
+    std::move(pendingStart_.begin() + static_cast<long>(count), pendingStart_.end(),
+              pendingStart_.begin() + static_cast<long>(kept));
+    pendingStart_.resize(kept + (pendingStart_.size() - count));
+}
+
+void Runtime::RunHook(void (Component::*hook)()) {
+    const size_t count = awake_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = awake_[i];
+        if (c && c->started_ && !c->destroyed_ && c->enabled_ && c->gameObject_->activeInHierarchy())
+            Dispatch(hook, *c);
+    }
+}
+
+void Runtime::CompactComponents() {
+    if (!componentsRemoved_) return;
+    componentsRemoved_ = false;
+    size_t kept = 0;
+    for (Component* c : awake_) {
+        if (!c) continue;
+        c->awakeIndex_ = static_cast<int>(kept);
+        awake_[kept++] = c;
+    }
+    awake_.resize(kept);
+}
+
+// ------------------------------------------------------------ contacts
+
+void Runtime::SendTriggerEnter(Component& to, Collider& other) {
+    try {
+        to.OnTriggerEnter(other);
+    } catch (const std::exception& e) {
+        Log::Exception(e, &to);
+    }
+}
+void Runtime::SendTriggerExit(Component& to, Collider& other) {
+    try {
+        to.OnTriggerExit(other);
+    } catch (const std::exception& e) {
+        Log::Exception(e, &to);
+    }
+}
+void Runtime::SendCollisionEnter(Component& to, const Collision& collision) {
+    try {
+        to.OnCollisionEnter(collision);
+    } catch (const std::exception& e) {
+        Log::Exception(e, &to);
+    }
+}
+
+// ------------------------------------------------------------- objects
+
+GameObject* Runtime::CreateObject(std::string_view name, Transform* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, name, activeScene_.handle));
+    GameObject* object = owned.get();
+    objects_.push_back(std::move(owned));
+    if (parent) object->transform()->SetParent(parent, false);
+    object->live_ = true;
+    const GameObject* p = parent ? parent->gameObject() : nullptr;
+    object->RefreshActive(p ? p->activeInHierarchy() : true);
+    return object;
+}
+
+GameObject* Runtime::CreateStaged(std::string_view name, Transform* parent, int sceneHandle) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, name, sceneHandle));
+    GameObject* object = owned.get();
+    objects_.push_back(std::move(owned));
+    if (parent) object->transform()->SetParent(parent, false);
+    object->sceneHandle_ = sceneHandle;
+    return object;
+}
+
+void Runtime::Activate(GameObject& root) {
+    // Mark the whole subtree live, then run the activation hooks.
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->live_ = true;
+        for (Transform* child : o->transform()->children()) stack.push_back(child->gameObject());
+    }
+    const Transform* parent = root.transform()->parent();
+    root.RefreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+}
+
+GameObject* Runtime::Instantiate(const Template& source, Transform* parent) {
+    LoadResult result = SceneLoader::BuildObject(*this, source.description(), "templates/" + source.name() + ".json",
+                                                 parent, parent ? parent->gameObject()->sceneHandle() : activeScene_.handle);
+    if (!result.ok()) {
+        Log::Error(result.error);
+        return nullptr;
+    }
+    GameObject* root = result.roots.front();
+    Activate(*root);
+    return root;
+}
+
+GameObject* Runtime::Instantiate(const Template& source, Vector3 position, Quaternion rotation, Transform* parent) {
+    LoadResult result = SceneLoader::BuildObject(*this, source.description(), "templates/" + source.name() + ".json",
+                                                 parent, parent ? parent->gameObject()->sceneHandle() : activeScene_.handle);
+    if (!result.ok()) {
+        Log::Error(result.error);
+        return nullptr;
+    }
+    GameObject* root = result.roots.front();
+    root->transform()->SetPositionAndRotation(position, rotation);
+    Activate(*root);
+    return root;
+}
+
+void Runtime::Destroy(Object* object) {
+    if (!object || object->destroyRequested_) return;
+    if (auto* c = dynamic_cast<Component*>(object); c && c == c->transform()) {
+        Log::Error("A transform cannot be destroyed on its own; destroy its object", c);
+        return;
+    }
+    object->destroyRequested_ = true;
+    destroyQueue_.push_back(object);
+}
+
+void Runtime::DestroyImmediate(GameObject* object) {
+    if (object) DestroyNow(*object);
+}
+
+void Runtime::ProcessDestroyQueue() {
+    // Destruction hooks may ask for more; keep going until none is left.
+    while (!destroyQueue_.empty()) {
+        Object* object = destroyQueue_.front();
+        destroyQueue_.erase(destroyQueue_.begin());
+        if (auto* go = dynamic_cast<GameObject*>(object)) {
+            DestroyNow(*go);
+        } else if (auto* c = dynamic_cast<Component*>(object)) {
+            DestroyComponentNow(*c);
+        }
+    }
+}
+
+namespace {
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (Transform* child : out[i]->transform()->children()) out.push_back(child->gameObject());
+}
+}  // namespace
+
+void Runtime::DestroyNow(GameObject& root) {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (GameObject* o : subtree) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.enableCalled_) {
+                c.enableCalled_ = false;
+                Dispatch(&Component::OnDisable, c);
+            }
+        }
+        routines_.StopAllOnObject(*o);
+        o->activeInHierarchy_ = false;
+    }
+    for (GameObject* o : subtree) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.destroyed_) continue;
+            c.destroyed_ = true;
+            if (c.awake_) Dispatch(&Component::OnDestroy, c);
+            if (c.awakeIndex_ >= 0) {
+                awake_[static_cast<size_t>(c.awakeIndex_)] = nullptr;
+                c.awakeIndex_ = -1;
+                componentsRemoved_ = true;
+            }
+            std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
+            std::replace(destroyQueue_.begin(), destroyQueue_.end(), static_cast<Object*>(&c), static_cast<Object*>(nullptr));
+        }
+        o->live_ = false;
+        std::replace(destroyQueue_.begin(), destroyQueue_.end(), static_cast<Object*>(o), static_cast<Object*>(nullptr));
+    }
+    root.transform()->DetachFromParent();
+    std::erase_if(destroyQueue_, [](Object* p) { return p == nullptr; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->live_ && o->components_[0]->destroyed_; });
+}
+
+void Runtime::DestroyComponentNow(Component& c) {
+    GameObject* owner = c.gameObject_;
+    if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        Dispatch(&Component::OnDisable, c);
+    }
+    routines_.StopAllOf(c);
+    if (!c.destroyed_) {
+        c.destroyed_ = true;
+        if (c.awake_) Dispatch(&Component::OnDestroy, c);
+    }
+    if (c.awakeIndex_ >= 0) {
+        awake_[static_cast<size_t>(c.awakeIndex_)] = nullptr;
+        c.awakeIndex_ = -1;
+        componentsRemoved_ = true;
+    }
+    std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
+    std::erase_if(owner->components_, [&c](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+}
+
+void Runtime::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    Transform* root = object->transform()->root();
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*root->gameObject(), subtree);
+    for (GameObject* o : subtree) o->sceneHandle_ = kPersistentScene;
+}
+
+void Runtime::RootsOf(int sceneHandle, std::vector<GameObject*>& out) const {
+    for (const auto& o : objects_)
+        if (o->live_ && o->sceneHandle_ == sceneHandle && !o->transform()->parent()) out.push_back(o.get());
+}
+
+// -------------------------------------------------------------- scenes
+
+const std::vector<std::string>& Runtime::buildList() {
+    if (buildList_) return *buildList_;
+    buildList_.emplace();
+    std::string error;
+    std::optional<std::string> text = Assets::ReadText("build.json", &error);
+    if (!text) {
+        Log::Error("Cannot read the build list: " + error);
+        return *buildList_;
+    }
+    try {
+        const Json list = Json::parse(*text);
+        for (const Json& name : list.at("scenes")) buildList_->push_back(name.get<std::string>());
+    } catch (const std::exception& e) {
+        buildList_->clear();
+        Log::Error(std::string("assets/build.json: malformed build list: ") + e.what());
+    }
+    return *buildList_;
+}
+
+int Runtime::ResolveBuildIndex(std::string_view name) {
+    const auto& list = buildList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Runtime::LoadScene(int buildIndex) { pendingLoad_ = PendingLoad{buildIndex, {}}; }
+void Runtime::LoadScene(std::string_view name) { pendingLoad_ = PendingLoad{-1, std::string(name)}; }
+bool Runtime::LoadSceneNow(int buildIndex) { return PerformLoad(buildIndex, {}); }
+bool Runtime::LoadSceneNow(std::string_view name) { return PerformLoad(-1, std::string(name)); }
+
+bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
+    std::string name = requestedName;
+    if (name.empty()) {
+        const auto& list = buildList();
+        if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
+            Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+            return false;
+        }
+        name = list[static_cast<size_t>(buildIndex)];
+    } else {
+        buildIndex = ResolveBuildIndex(name);
+    }
+    const std::string file = "scenes/" + name + ".json";
+    std::string error;
+    std::optional<std::string> text = Assets::ReadText(file, &error);
+    if (!text) {
+        Log::Error("Cannot load scene \"" + name + "\": " + error);
+        return false;
+    }
+    Json description;
+    try {
+        description = Json::parse(*text);
+    } catch (const Json::parse_error& e) {
+        Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+        return false;
+    }
+    const int handle = nextSceneHandle_++;
+    LoadResult built = SceneLoader::BuildScene(*this, description, file, handle);
+    if (!built.ok()) {
+        Log::Error(built.error);
+        return false;
+    }
+
+    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->BeforeSceneUnload();
+    const Scene previous = activeScene_;
+    std::vector<GameObject*> oldRoots;
+    RootsOf(previous.handle, oldRoots);
+    for (GameObject* root : oldRoots)
+        if (Object::IsAlive(root->id())) DestroyNow(*root);
+
+    activeScene_ = Scene{handle, buildIndex, name};
+    for (GameObject* root : built.roots)
+        if (Object::IsAlive(root->id())) Activate(*root);
+    activeSceneChanged_.Invoke(previous, activeScene_);
+    return true;
+}
+
+// ------------------------------------------------------ static façades
+
+namespace Time {
+float deltaTime() {
+    const TimeState& t = Runtime::Current().time();
+    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+}
+float unscaledDeltaTime() {
+    const TimeState& t = Runtime::Current().time();
+    return t.inFixedStep ? t.fixedDeltaTime : t.unscaledDeltaTime;
+}
+float smoothDeltaTime() { return Runtime::Current().time().smoothDeltaTime; }
+float fixedDeltaTime() { return Runtime::Current().time().fixedDeltaTime; }
+void SetFixedDeltaTime(float seconds) {
+    if (seconds > 0.0001f && std::isfinite(seconds)) Runtime::Current().time().fixedDeltaTime = seconds;
+}
+float timeScale() { return Runtime::Current().time().timeScale; }
+void SetTimeScale(float scale) {
+    Runtime::Current().time().timeScale = (std::isfinite(scale) && scale > 0.0f) ? scale : 0.0f;
+}
+float time() {
+    const TimeState& t = Runtime::Current().time();
+    return static_cast<float>(t.inFixedStep ? t.fixedTime : t.time);
+}
+float unscaledTime() { return static_cast<float>(Runtime::Current().time().unscaledTime); }
+float realtimeSinceStartup() { return static_cast<float>(Runtime::Current().time().realtimeSinceStartup); }
+long long frameCount() { return Runtime::Current().time().frameCount; }
+}  // namespace Time
+
+namespace SceneManager {
+void LoadScene(int buildIndex) { Runtime::Current().LoadScene(buildIndex); }
+void LoadScene(std::string_view name) { Runtime::Current().LoadScene(name); }
+Scene GetActiveScene() { return Runtime::Current().activeScene(); }
+int sceneCountInBuildSettings() { return static_cast<int>(Runtime::Current().buildList().size()); }
+Event<const Scene&, const Scene&>& activeSceneChanged() { return Runtime::Current().activeSceneChanged(); }
+}  // namespace SceneManager
+
+void DontDestroyOnLoad(GameObject* object) { Runtime::Current().DontDestroyOnLoad(object); }
+
+}  // namespace engine

@@ -1,0 +1,165 @@
+#pragma once
+// The runtime owns the scene objects, the clocks, input, routines and the
+// engine services, and runs the frame loop. One runtime is current at a
+// time (the newest alive); the static accessors (Time::, Input::,
+// SceneManager::) read it. Tests build their own and step it with a
+// virtual clock: runtime.Tick(1.0 / 60).
+//
+// One frame, in order:
+//   input; fixed steps while the accumulator holds one (FixedUpdate hooks,
+//   then each service's PhysicsStep, which delivers contacts); Start of new
+//   components; Update; routines; services' AfterRoutines (tweens);
+//   LateUpdate; services' Render; end-of-frame destruction; scene load and
+//   the active-scene-changed notification.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/input.h"
+#include "engine/core/routine_runner.h"
+#include "engine/core/runtime_service.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/math/quaternion.h"
+
+namespace engine {
+
+class Collider;
+class Component;
+class GameObject;
+class Template;
+class Transform;
+struct Collision;
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static bool HasCurrent();
+
+    // Advances one frame by `realSeconds` of real (or virtual) time.
+    void Tick(double realSeconds);
+
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+    InputState& input() { return input_; }
+    RoutineRunner& routines() { return routines_; }
+
+    // Services: created on first use, destroyed with the runtime (after
+    // every object).
+    template <class S>
+    S& Service() {
+        if (S* s = FindService<S>()) return *s;
+        auto owned = std::make_unique<S>();
+        S* raw = owned.get();
+        services_.push_back({TypeKey<S>(), std::move(owned)});
+        return *raw;
+    }
+    template <class S>
+    S* FindService() const {
+        for (const auto& entry : services_)
+            if (entry.key == TypeKey<S>()) return static_cast<S*>(entry.service.get());
+        return nullptr;
+    }
+
+    // Objects.
+    GameObject* CreateObject(std::string_view name, Transform* parent = nullptr);
+    // Builds the template's objects under `parent` (or at the root of the
+    // active scene) and activates them. Null when the template is unusable.
+    GameObject* Instantiate(const Template& source, Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& source, Vector3 position, Quaternion rotation,
+                            Transform* parent = nullptr);
+    // Destroys at the end of the frame (a whole object with its children,
+    // or a single component). Transforms go only with their object.
+    void Destroy(Object* object);
+    // Destroys now; for loaders and teardown, not for game code mid-frame.
+    void DestroyImmediate(GameObject* object);
+    void DontDestroyOnLoad(GameObject* object);
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // Root objects of a scene, in creation order.
+    void RootsOf(int sceneHandle, std::vector<GameObject*>& out) const;
+
+    // Scenes.
+    std::filesystem::path& assetsRoot() { return assetsRoot_; }
+    const std::vector<std::string>& buildList();
+    void LoadScene(int buildIndex);
+    void LoadScene(std::string_view name);
+    // Loads at once, outside the frame loop (start-up and tests). Returns
+    // false, keeping the current scene, when the file is unusable.
+    bool LoadSceneNow(int buildIndex);
+    bool LoadSceneNow(std::string_view name);
+    const Scene& activeScene() const { return activeScene_; }
+    int persistentSceneHandle() const { return kPersistentScene; }
+    Event<const Scene&, const Scene&>& activeSceneChanged() { return activeSceneChanged_; }
+
+    // Loader side: an object that stays silent (no hooks, not active)
+    // until Activate is called on its root.
+    GameObject* CreateStaged(std::string_view name, Transform* parent, int sceneHandle);
+    void Activate(GameObject& root);
+
+    // Hook plumbing used by GameObject and Component.
+    void OnAwake(Component& component);
+    void Dispatch(void (Component::*hook)(), Component& component);
+
+    // Called by the physics layer to deliver contact hooks.
+    static void SendTriggerEnter(Component& to, Collider& other);
+    static void SendTriggerExit(Component& to, Collider& other);
+    static void SendCollisionEnter(Component& to, const Collision& collision);
+
+private:
+    static constexpr int kPersistentScene = -1;
+    template <class S>
+    static const void* TypeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    struct ServiceEntry {
+        const void* key;
+        std::unique_ptr<RuntimeService> service;
+    };
+    struct PendingLoad {
+        int buildIndex = -1;
+        std::string name;
+    };
+
+    void RunFixedSteps();
+    void RunStarts();
+    void RunHook(void (Component::*hook)());
+    void ProcessDestroyQueue();
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void CompactComponents();
+    bool PerformLoad(int buildIndex, const std::string& name);
+    int ResolveBuildIndex(std::string_view name);
+
+    TimeState time_;
+    InputState input_;
+    RoutineRunner routines_;
+    double fixedAccumulator_ = 0.0;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> awake_;         // every awake component, in wake order
+    std::vector<Component*> pendingStart_;  // awake, Start not yet run
+    std::vector<Object*> destroyQueue_;
+    bool componentsRemoved_ = false;
+
+    std::vector<ServiceEntry> services_;
+
+    std::filesystem::path assetsRoot_;
+    std::optional<std::vector<std::string>> buildList_;
+    Scene activeScene_;
+    int nextSceneHandle_ = 1;
+    std::optional<PendingLoad> pendingLoad_;
+    Event<const Scene&, const Scene&> activeSceneChanged_;
+
+    Runtime* previous_ = nullptr;
+};
+
+}  // namespace engine
