@@ -17,7 +17,7 @@ namespace {
 Runtime* g_current = nullptr;
 }
 
-Runtime::Runtime() : assetsRoot_(Assets::Root()), previous_(g_current) {
+Runtime::Runtime() : previous_(g_current) {
     g_current = this;
     awake_.reserve(256);
     pendingStart_.reserve(64);

@@ -87,7 +87,6 @@ public:
     void RootsOf(int sceneHandle, std::vector<GameObject*>& out) const;
 
     // Scenes.
-    std::filesystem::path& assetsRoot() { return assetsRoot_; }
     const std::vector<std::string>& buildList();
     void LoadScene(int buildIndex);
     void LoadScene(std::string_view name);
@@ -152,7 +151,6 @@ private:
 
     std::vector<ServiceEntry> services_;
 
-    std::filesystem::path assetsRoot_;
     std::optional<std::vector<std::string>> buildList_;
     Scene activeScene_;
     int nextSceneHandle_ = 1;
