@@ -1,10 +1,48 @@
+// skater: the game. In a window when a display is present; otherwise (or
+// with --headless) a headless session on the virtual clock.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/skater/headless_session.h"
+#include "app/skater/session_options.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
+
+namespace {
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Skater: ride a closed track, steer with a finger."};
     app.set_version_flag("--version", SKATER_VERSION);
+    SessionOptions options;
+    app.add_flag("--headless", options.headless, "Run without a window or sound");
+    app.add_flag("--autoplay", options.autoplay, "Let the built-in bot play");
+    app.add_flag("--realtime", options.realtime, "Pace a headless session to the wall clock");
+    app.add_option("--levels", options.levels, "Stop after this many level attempts")->check(CLI::PositiveNumber);
+    app.add_option("--seed", options.seed, "Seed of the shared random generator");
+    app.add_option("--frames", options.frames, "Frames to run (then exit)")->check(CLI::NonNegativeNumber);
+    app.add_option("--data-dir", options.dataDir, "Folder for preferences and save files");
+    app.add_option("--screenshot", options.screenshot, "Write a PNG after --frames frames, then exit");
     CLI11_PARSE(app, argc, argv);
-    std::puts("skater " SKATER_VERSION);
-    return 0;
+
+    if (!options.dataDir.empty()) {
+        engine::DataFolder::SetPath(options.dataDir);
+        engine::Preferences::Reopen();
+    }
+    if (!options.headless && !HasDisplay()) {
+        std::puts("skater: no display found, running headless");
+        options.headless = true;
+    }
+    if (!options.headless) {
+        std::puts("skater: the windowed game is not built yet, running headless");
+    }
+    return RunHeadlessSession(options);
 }

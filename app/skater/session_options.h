@@ -1,0 +1,17 @@
+#pragma once
+// What the command line asked of a session.
+#include <cstdint>
+#include <string>
+
+struct SessionOptions {
+    bool headless = false;
+    bool autoplay = false;
+    bool realtime = false;
+    int levels = 5;
+    uint32_t seed = 1;
+    int frames = 0;  // 0: until the session ends by itself
+    int width = 1080;
+    int height = 1920;
+    std::string dataDir;
+    std::string screenshot;
+};
