@@ -70,7 +70,7 @@ bool SplinePath::Build(std::span<const Vector3> controlPoints, std::span<const V
                                    std::to_string(controlPoints.size()) + " control points; give one per point or none");
         }
         for (size_t i = 0; i < upHints.size(); ++i) {
-            if (!IsFinite(upHints[i]) || upHints[i].magnitude() < 1e-6f) {
+            if (!IsFinite(upHints[i]) || upHints[i].magnitude() < 1e-9f) {
                 return Fail(error, "up hint " + std::to_string(i) + " " + Describe(upHints[i]) + " has no direction");
             }
         }
@@ -82,7 +82,7 @@ bool SplinePath::Build(std::span<const Vector3> controlPoints, std::span<const V
             continue;
         }
         path.points_.push_back(controlPoints[i]);
-        if (!upHints.empty()) path.ups_.push_back(upHints[i].normalized());
+        if (!upHints.empty()) path.ups_.push_back(DirectionOf(upHints[i], Vector3::up()));
     }
     // A loop authored with its first point repeated at the end.
     while (path.points_.size() > 1 && Vector3::Distance(path.points_.back(), path.points_.front()) < kCoincidentDistance) {

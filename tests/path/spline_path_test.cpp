@@ -273,6 +273,7 @@ TEST(SplinePathFrames, UpHintsBankTheTrack) {
         loop.push_back({0, 10 - 10 * std::cos(a), 10 * std::sin(a)});
         toCentre.push_back(Vector3(0, 10, 0) - loop.back());
     }
+    for (Vector3& up : toCentre) up *= 1e-7f;  // only the direction of a hint counts
     const SplinePath looping = MakePath(loop, toCentre);
     ExpectNear(looping.UpAtDistance(0), Vector3::up(), 1e-3f);
     ExpectNear(looping.UpAtDistance(looping.Length() / 2), Vector3::down(), 1e-3f);
@@ -315,7 +316,7 @@ TEST(SplinePathInput, BadControlPointsAreRefusedAndLeaveThePathAsItWas) {
         {{a, b, Vector3(0, std::numeric_limits<float>::infinity(), 0)}, {}, "control point 2"},
         {{a, b, Vector3(3e7f, 0, 0)}, {}, "beyond the usable range"},
         {{a, b, c}, {Vector3::up(), Vector3::up()}, "2 up hints for 3 control points"},
-        {{a, b, c}, {Vector3::up(), Vector3::zero(), Vector3::up()}, "up hint 1"},
+        {{a, b, c}, {Vector3::up(), Vector3(0, 1e-10f, 0), Vector3::up()}, "up hint 1"},
         {{a, b, c}, {Vector3::up(), Vector3::up(), Vector3(nan, 1, 0)}, "up hint 2"},
     };
     SplinePath path = MakePath(CirclePoints(10, 16));
