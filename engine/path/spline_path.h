@@ -50,13 +50,15 @@ public:
     // refused: floats there cannot tell nearby points apart.
     static constexpr float kMaxCoordinate = 1e7f;
 
-    // An empty path: length 0, every point at the origin, direction forward.
+    // An empty path (never built): length 0, every lookup reads a track at
+    // the origin running along +z with world up.
     SplinePath() = default;
 
     // Makes this the closed path through `controlPoints`, in order, back to
     // the first. Consecutive coincident points (a closing point repeating
     // the first, say) count once. `upHints` is empty (world up everywhere)
-    // or holds one up direction per control point.
+    // or holds one up direction per control point. Two distinct points make
+    // a there-and-back track.
     //
     // Fewer than two distinct points, a non-finite or absurdly large
     // coordinate, or hints that do not match leave the path as it was and
