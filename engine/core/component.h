@@ -16,6 +16,7 @@
 // not awake: no hook runs until the object is first activated.
 #include <string_view>
 
+#include "engine/core/fields.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/component.h"
+#include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "shell/core/animation_module.h"
+#include "shell/core/animation_system.h"
+#include "shell/core/morvane.h"
+#include "shell/core/simple_pool.h"
+#include "tests/support/allocation_counter.h"
+
+using namespace engine;
+using namespace MorvaneNamespace;
+
+namespace {
+
+// Counts down its own time; finishes when it runs out.
+struct CountdownJob final : IAnimationJob {
+    Ref<GameObject> target;
+    float remaining = 0;
+    int executions = 0;
+    bool completed = false;
+    void Initialize(GameObject* t, float seconds) {
+        target = t;
+        remaining = seconds;
+        executions = 0;
+        completed = false;
+    }
+    bool Execute(float dt) override {
+        ++executions;
+        remaining -= dt;
+        if (std::isinf(dt) || remaining <= 0) {
+            completed = true;
+            return false;
+        }
+        return true;
+    }
+    bool CheckAnimatedObject(const Object* o) const override { return target.get() == o; }
+    bool IsValid() const override { return target != nullptr; }
+    void Clear() override { target = nullptr; }
+};
+
+struct NeverUsedJob final : IAnimationJob {
+    bool Execute(float) override { return false; }
+    bool CheckAnimatedObject(const Object*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override {}
+};
+
+// A runtime with the hub's scheduler published, as at start-up.
+class Jobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameObject::Create("Morvane")->AddComponent<Morvane>();
+        // Leftovers of earlier tests in the process-wide system.
+        if (auto* s = AnimationSystem<CountdownJob>::Existing()) {
+            s->Clear(false, false);
+            Morvane::Animation()->RegisterAnimationSystem(s);
+        }
+    }
+    Runtime runtime;
+};
+
+}  // namespace
+
+TEST_F(Jobs, FinishedJobsGoBackToThePoolAndTheOthersRunOnce) {
+    GameObject* target = GameObject::Create("t");
+    std::vector<CountdownJob*> jobs;
+    for (int i = 0; i < 10; ++i) {
+        CountdownJob* job = AnimationSystem<CountdownJob>::NewAnimation();
+        job->Initialize(target, (i == 2 || i == 6) ? 0.01f : 10.0f);
+        jobs.push_back(job);
+    }
+    auto* system = AnimationSystem<CountdownJob>::Existing();
+    const int pooledBefore = system->PooledCount();
+    runtime.Tick(0.1);
+    for (CountdownJob* job : jobs) EXPECT_EQ(job->executions, 1);
+    EXPECT_EQ(system->RunningCount(), 8);
+    EXPECT_EQ(system->PooledCount(), pooledBefore + 2);
+
+    // Real time drives jobs: a paused game still animates its interface.
+    Time::SetTimeScale(0);
+    runtime.Tick(0.1);
+    EXPECT_EQ(jobs[0]->executions, 2);
+    // A frame of no real time advances nothing.
+    runtime.Tick(0.0);
+    EXPECT_EQ(jobs[0]->executions, 2);
+}
+
+TEST_F(Jobs, StopCompletesValidJobsOnlyAndUnusedTypesStayAbsent) {
+    GameObject* alive = GameObject::Create("alive");
+    GameObject* doomed = GameObject::Create("doomed");
+    CountdownJob* a = AnimationSystem<CountdownJob>::NewAnimation();
+    a->Initialize(alive, 10);
+    CountdownJob* d = AnimationSystem<CountdownJob>::NewAnimation();
+    d->Initialize(doomed, 10);
+    runtime.Destroy(doomed);
+    runtime.Tick(0.0);
+
+    AnimationSystem<CountdownJob>::StopAnimation(alive);
+    EXPECT_TRUE(a->completed);  // ran once with infinite time
+    AnimationSystem<CountdownJob>::StopAnimation(nullptr);
+    EXPECT_FALSE(d->completed);  // its object is gone: pooled without a final step
+    EXPECT_EQ(AnimationSystem<CountdownJob>::Existing()->RunningCount(), 0);
+
+    AnimationSystem<NeverUsedJob>::StopAnimation(alive);
+    EXPECT_EQ(AnimationSystem<NeverUsedJob>::Existing(), nullptr);
+}
+
+TEST_F(Jobs, WarmJobsAllocateNothing) {
+    GameObject* target = GameObject::Create("t");
+    for (int round = 0; round < 2; ++round) {
+        testing_support::AllocationScope scope;
+        for (int i = 0; i < 4; ++i) AnimationSystem<CountdownJob>::NewAnimation()->Initialize(target, 0.05f);
+        runtime.Tick(0.1);
+        if (round == 1) {
+            EXPECT_EQ(scope.allocations(), 0);
+        }
+    }
+}
+
+TEST(SimplePool, PopSkipsDestroyedObjectsAndPushLandsAtARandomPlace) {
+    Runtime runtime;
+    Random::InitState(7);
+    int created = 0;
+    SimplePool<Ref<GameObject>> pool(2, [&] {
+        ++created;
+        return Ref<GameObject>(GameObject::Create("pooled"));
+    });
+    EXPECT_EQ(created, 2);
+    std::vector<Ref<GameObject>> idle;
+    for (int i = 0; i < 2; ++i) idle.push_back(pool.Pop());
+    for (auto& o : idle) runtime.Destroy(o.get());
+    pool.Push(idle[0]);
+    pool.Push(idle[1]);
+    runtime.Tick(0.016);  // both die while idle
+    Ref<GameObject> fresh = pool.Pop();
+    EXPECT_TRUE(fresh != nullptr);
+    EXPECT_EQ(created, 3);
+    EXPECT_EQ(pool.Count(), 0);
+
+    // Size one: the object just returned is not the next one handed out.
+    Ref<GameObject> other = pool.Pop();
+    pool.Push(other);
+    pool.Push(fresh);
+    EXPECT_EQ(pool.Pop(), other);
+}
