@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/game_object.h"
 #include "engine/tween/transform_tweens.h"
 #include "tests/support/allocation_counter.h"
@@ -72,4 +74,23 @@ TEST_F(TweenTest, PoolGrowsOnlyPastItsHighWaterMark) {
     start(100);
     EXPECT_GE(engine().Capacity(), 200);
     EXPECT_EQ(engine().ActiveCount(), 200);
+}
+
+TEST_F(TweenTest, FinishedTweensReleaseWhatTheirCallablesCaptured) {
+    auto state = std::make_shared<float>(0.0f);
+    Tweener t = Tween::To([state] { return *state; }, [state](float v) { *state = v; }, 1.0f, 0.25f)
+                    .OnComplete([state] {});
+    Tween::To([state] { return *state; }, [state](float v) { *state = v; }, 1.0f, 5.0f).SetLoops(-1);
+    EXPECT_EQ(state.use_count(), 1 + 3 + 2);
+    Frames(1);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_EQ(state.use_count(), 1 + 2);
+    {
+        engine::Runtime inner;  // an engine that dies with tweens still running
+        Tween::To([state] { return *state; }, [state](float v) { *state = v; }, 1.0f, 5.0f);
+        EXPECT_EQ(state.use_count(), 1 + 2 + 2);
+    }
+    EXPECT_EQ(state.use_count(), 1 + 2);
+    Tween::KillEverything();
+    EXPECT_EQ(state.use_count(), 1);
 }
