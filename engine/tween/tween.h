@@ -37,6 +37,7 @@
 //           .SetTarget(g);
 //   }
 #include <concepts>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -55,6 +56,7 @@ public:
     Tweener& SetLoops(int loops, LoopType type = LoopType::Restart);
     Tweener& SetTarget(const void* key);
     Tweener& SetTarget(const Object* object);
+    Tweener& SetTarget(std::nullptr_t) { return SetTarget(static_cast<const Object*>(nullptr)); }
     // true: independent of the time scale (unscaled time).
     Tweener& SetUpdate(bool independentOfTimeScale);
     Tweener& SetDelay(float seconds);
@@ -113,6 +115,7 @@ Tweener To(Getter&& getter, Setter&& setter, std::type_identity_t<TweenedValue<G
 // Kills the tweens of a target; returns how many.
 int KillAll(const void* key, bool complete = false);
 int KillAll(const Object* object, bool complete = false);
+inline int KillAll(std::nullptr_t, bool = false) { return 0; }
 int KillEverything(bool complete = false);
 bool IsActive(Tweener tween);
 

@@ -24,6 +24,10 @@
 //   are not caught by that KillAll.
 // - An exception thrown by a getter, setter or callback is logged and
 //   kills that tween only.
+// - A tween started before the engine's pass of a frame (from Update or a
+//   routine) advances in that same frame by the whole frame time; a tween
+//   with no delay thus reaches its end on the frame where its duration has
+//   fully elapsed.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -85,7 +85,7 @@ TEST_F(TweenTest, KillAllOfATargetLeavesOtherTargetsRunning) {
     EXPECT_FLOAT_EQ(a2, 4.0f);
     EXPECT_TRUE(onB.IsActive());
     EXPECT_EQ(Tween::KillAll(&keyA), 0);
-    EXPECT_EQ(Tween::KillAll(static_cast<const void*>(nullptr)), 0);
+    EXPECT_EQ(Tween::KillAll(nullptr), 0);
     Frames(1);
     EXPECT_FLOAT_EQ(b, 0.5f);
 
