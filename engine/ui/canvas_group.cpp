@@ -1,0 +1,32 @@
+#include "engine/ui/canvas_group.h"
+
+#include "engine/core/component_registry.h"
+#include "engine/core/field_codecs.h"
+#include "engine/core/game_object.h"
+#include "engine/math/mathf.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(CanvasGroup);
+
+void CanvasGroup::DeclareFields(Fields<CanvasGroup>& f) {
+    f("alpha", &CanvasGroup::alpha_)("blocksRaycasts", &CanvasGroup::blocksRaycasts_)(
+        "interactable", &CanvasGroup::interactable_)("ignoreParentGroups", &CanvasGroup::ignoreParentGroups_);
+}
+
+void CanvasGroup::SetAlpha(float alpha) { alpha_ = alpha != alpha ? 0.0f : Mathf::Clamp01(alpha); }
+
+CanvasGroup::Effect CanvasGroup::EffectOn(const GameObject& object) {
+    Effect e;
+    for (const Transform* t = object.transform(); t; t = t->parent()) {
+        const CanvasGroup* g = t->gameObject()->GetComponent<CanvasGroup>();
+        if (!g || !g->enabled()) continue;
+        e.alpha *= g->alpha_;
+        e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts_;
+        e.interactable = e.interactable && g->interactable_;
+        if (g->ignoreParentGroups_) break;
+    }
+    return e;
+}
+
+}  // namespace engine

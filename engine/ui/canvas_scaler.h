@@ -1,0 +1,39 @@
+#pragma once
+// Scales a root canvas to the screen: a constant factor, or relative to a
+// reference resolution, blending between matching width and height
+// logarithmically (match 0 = width, 1 = height), so the interface keeps
+// its proportions on any screen.
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/math/vector2.h"
+
+namespace engine {
+
+class CanvasScaler : public Component {
+    ENGINE_COMPONENT(CanvasScaler)
+public:
+    enum class ScaleMode : int32_t { ConstantPixelSize, ScaleWithScreenSize };
+
+    ScaleMode uiScaleMode() const { return mode_; }
+    void SetUiScaleMode(ScaleMode mode);
+    Vector2 referenceResolution() const { return referenceResolution_; }
+    void SetReferenceResolution(Vector2 resolution);
+    float matchWidthOrHeight() const { return match_; }
+    void SetMatchWidthOrHeight(float match);
+    float scaleFactor() const { return constantScale_; }
+    void SetScaleFactor(float factor);
+
+    // Pixels per canvas unit on a screen of this size.
+    float ScaleFactorFor(Vector2 screenSize) const;
+
+    static void DeclareFields(Fields<CanvasScaler>& f);
+
+private:
+    ScaleMode mode_ = ScaleMode::ScaleWithScreenSize;
+    Vector2 referenceResolution_{800.0f, 600.0f};
+    float match_ = 0.0f;
+    float constantScale_ = 1.0f;
+};
+
+}  // namespace engine
