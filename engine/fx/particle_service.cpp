@@ -1,0 +1,29 @@
+#include "engine/fx/particle_service.h"
+
+#include <algorithm>
+
+#include "engine/core/runtime.h"
+#include "engine/fx/particle_system.h"
+
+namespace engine {
+
+void ParticleService::Add(ParticleSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void ParticleService::Remove(ParticleSystem* system) {
+    for (ParticleSystem*& p : systems_)
+        if (p == system) p = nullptr;
+}
+
+void ParticleService::Render() {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
+    const TimeState& time = Runtime::Current().time();
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        ParticleSystem* p = systems_[i];
+        if (!p) continue;
+        p->Step(p->usesUnscaledTime() ? time.unscaledDeltaTime : time.deltaTime);
+    }
+}
+
+}  // namespace engine

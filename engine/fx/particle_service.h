@@ -1,0 +1,22 @@
+#pragma once
+// Steps every playing particle system once a frame, after late-frame hooks
+// (so emitters have reached their final pose for the frame).
+#include <vector>
+
+#include "engine/core/runtime_service.h"
+
+namespace engine {
+
+class ParticleSystem;
+
+class ParticleService : public RuntimeService {
+public:
+    void Add(ParticleSystem* system);
+    void Remove(ParticleSystem* system);
+    void Render() override;
+
+private:
+    std::vector<ParticleSystem*> systems_;
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "engine/fx/trail_service.h"
+
+#include <algorithm>
+
+#include "engine/core/runtime.h"
+#include "engine/fx/trail_renderer.h"
+
+namespace engine {
+
+void TrailService::Add(TrailRenderer* trail) {
+    if (std::find(trails_.begin(), trails_.end(), trail) == trails_.end()) trails_.push_back(trail);
+}
+void TrailService::Remove(TrailRenderer* trail) {
+    for (TrailRenderer*& t : trails_)
+        if (t == trail) t = nullptr;
+}
+void TrailService::Render() {
+    trails_.erase(std::remove(trails_.begin(), trails_.end(), nullptr), trails_.end());
+    const TimeState& time = Runtime::Current().time();
+    const float now = static_cast<float>(time.time) + time.deltaTime;
+    for (TrailRenderer* t : trails_)
+        if (t && t->isActiveAndEnabled()) t->Sample(now);
+}
+
+}  // namespace engine
