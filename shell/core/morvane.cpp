@@ -8,13 +8,19 @@
 #include "engine/core/runtime.h"
 #include "engine/core/template.h"
 #include "engine/storage/preferences.h"
+#include "engine/services/haptics.h"
 #include "shell/core/animation_module.h"
+#include "shell/services/analytics_module.h"
+#include "shell/services/audio_module.h"
 
 namespace MorvaneNamespace {
 
 ENGINE_REGISTER_COMPONENT(Morvane);
 
-void Morvane::DeclareFields(engine::Fields<Morvane>& f) { f("animationModule", &Morvane::animationModule); }
+void Morvane::DeclareFields(engine::Fields<Morvane>& f) {
+    f("analyticsModule", &Morvane::analyticsModule)("animationModule", &Morvane::animationModule)(
+        "audioModule", &Morvane::audioModule);
+}
 
 void Morvane::Initialize() {
     const engine::Template* hub = engine::Template::Load("Morvane");
@@ -44,11 +50,17 @@ void Morvane::Awake() {
     // The created modules go under the UI module's parent; until the
     // interface module exists that is the hub itself.
     engine::Transform* home = transform();
+    analyticsModule = CreateMissing(analyticsModule, "Analytics", home);
     animationModule = CreateMissing(animationModule, "Animation", home);
+    audioModule = CreateMissing(audioModule, "Audio", home);
 
+    analytics_ = analyticsModule;
     animation_ = animationModule;
+    audio_ = audioModule;
 
     engine::Screen::SetSleepTimeoutNever(true);
+    engine::Haptics::iOSInitializeHaptics();
+    (void)engine::Haptics::VibrationEnabled();
 
     const std::string previous = engine::Preferences::GetString(PREFS_GAME_VERSION, "0.0");
     const std::string current = SKATER_VERSION;
@@ -64,6 +76,8 @@ void Morvane::Awake() {
         child->SetParent(nullptr, true);
         engine::DontDestroyOnLoad(child->gameObject());
     }
+
+    if (analyticsModule != nullptr) analyticsModule->Initialize();
 }
 
 void Morvane::Start() {}
