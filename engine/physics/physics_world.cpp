@@ -1,0 +1,615 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/physics/bullet_math.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+namespace {
+
+// How one side of a candidate pair takes part in the simulation.
+struct Party {
+    const Rigidbody* body = nullptr;
+    bool trigger = false;
+    bool dynamic = false;
+};
+
+Party PartyOf(const btCollisionObject& object) {
+    Party party;
+    if (object.getUserIndex() == bullet_tags::kBody) {
+        const auto* body = static_cast<const Rigidbody*>(object.getUserPointer());
+        party.body = body;
+        party.dynamic = !body->isKinematic();
+    } else {
+        const auto* collider = static_cast<const Collider*>(object.getUserPointer());
+        party.body = collider->attachedRigidbody();
+        party.trigger = collider->isTrigger();
+    }
+    return party;
+}
+
+bool SamePose(Vector3 p, Quaternion q, Vector3 lastP, Quaternion lastQ) {
+    // Loose enough to absorb round-off of a world pose written through a
+    // parent chain and read back.
+    constexpr float kPositionTolerance = 1e-5f;
+    constexpr float kRotationTolerance = 1e-6f;
+    const Vector3 d = p - lastP;
+    if (std::fabs(d.x) > kPositionTolerance || std::fabs(d.y) > kPositionTolerance ||
+        std::fabs(d.z) > kPositionTolerance)
+        return false;
+    const float dot = std::fabs(q.x * lastQ.x + q.y * lastQ.y + q.z * lastQ.z + q.w * lastQ.w);
+    return dot >= 1.0f - kRotationTolerance;
+}
+
+Vector3 ComponentAbs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 ComponentMul(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+// World pose of a collider's shape: its transform moved by the scaled centre.
+void ShapePose(const Collider& collider, Vector3 center, Vector3& position, Quaternion& rotation) {
+    const Transform* t = collider.transform();
+    rotation = t->rotation();
+    position = t->position() + rotation * ComponentMul(center, t->lossyScale());
+}
+
+int DepthOf(const Transform& t) {
+    int depth = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+float DampingFromDrag(float drag) {
+    // Bullet scales velocity by (1 - damping)^dt; drag asks for e^(-drag dt).
+    if (!(drag > 0.0f)) return 0.0f;
+    return std::clamp(1.0f - std::exp(-drag), 0.0f, 1.0f);
+}
+
+}  // namespace
+
+// Decides which broadphase pairs reach the narrowphase: the layer matrix
+// first, then the kinds of the two parties.
+struct PhysicsWorld::OverlapFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+            return false;
+        const Party a = PartyOf(*static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+        const Party b = PartyOf(*static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+        if (a.body && a.body == b.body) return false;  // parts of one body
+        if (!a.body && !b.body) return false;          // static against static
+        if (a.trigger || b.trigger) return true;
+        return a.dynamic || b.dynamic;                 // kinematic and static never collide
+    }
+};
+
+PhysicsWorld::PhysicsWorld()
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      filter_(std::make_unique<OverlapFilter>()),
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       configuration_.get())) {
+    world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    world_->setGravity(ToBullet(gravity_));
+    // Statics are moved only through SyncBeforeStep, which updates their bounds.
+    world_->setForceUpdateAllAabbs(false);
+    layerMasks_.fill(0xFFFFFFFFu);
+    bodies_.reserve(64);
+    colliders_.reserve(128);
+    statics_.reserve(128);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components normally leave before the world goes; any still here are
+    // cut loose so their destructors do not reach back.
+    while (!colliders_.empty()) RemoveCollider(*colliders_.back());
+    while (!bodies_.empty()) RemoveBody(*bodies_.back());
+}
+
+// ------------------------------------------------------------ settings
+
+void PhysicsWorld::SetGravity(Vector3 gravity) {
+    gravity_ = gravity;
+    world_->setGravity(ToBullet(gravity));
+    for (Rigidbody* body : bodies_) {
+        body->body_->setGravity(body->useGravity_ ? ToBullet(gravity) : btVector3(0, 0, 0));
+        body->body_->activate(true);
+    }
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) {
+        Log::Error("IgnoreLayerCollision: layers must be 0-31, got " + std::to_string(layerA) + " and " +
+                   std::to_string(layerB));
+        return;
+    }
+    const auto a = static_cast<size_t>(layerA), b = static_cast<size_t>(layerB);
+    if (ignore) {
+        layerMasks_[a] &= ~(1u << b);
+        layerMasks_[b] &= ~(1u << a);
+    } else {
+        layerMasks_[a] |= 1u << b;
+        layerMasks_[b] |= 1u << a;
+    }
+    RefreshAllFilters();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return false;
+    return !(layerMasks_[static_cast<size_t>(layerA)] & (1u << layerB));
+}
+
+void PhysicsWorld::ApplyFilter(Collider& collider, int layer) {
+    // Pairs are admitted when they are created; re-entering lets the
+    // broadphase judge every pair again under the new filter.
+    collider.layer_ = layer;
+    btCollisionObject* object = collider.object_.get();
+    if (!object) return;
+    world_->removeCollisionObject(object);
+    world_->addCollisionObject(object, static_cast<int>(1u << layer), static_cast<int>(collisionMaskOf(layer)));
+}
+
+void PhysicsWorld::RefreshAllFilters() {
+    for (Rigidbody* body : bodies_) {
+        RefreshBody(*body);
+        for (Collider* f : body->followers_) ApplyFilter(*f, f->layer_);
+    }
+    for (Collider* c : statics_) ApplyFilter(*c, c->layer_);
+}
+
+// ------------------------------------------------------------ colliders
+
+Rigidbody* PhysicsWorld::NearestBody(const Collider& collider) const {
+    for (const Transform* t = collider.transform(); t; t = t->parent()) {
+        for (const auto& c : t->gameObject()->components()) {
+            auto* body = dynamic_cast<Rigidbody*>(c.get());
+            if (body && body->world_ == this) return body;
+        }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+    if (collider.world_) return;
+    collider.shape_ = collider.BuildShape(ComponentAbs(collider.transform()->lossyScale()));
+    if (!collider.shape_) return;  // the shape reported why
+    collider.world_ = this;
+    colliders_.push_back(&collider);
+    if (Rigidbody* body = NearestBody(collider)) {
+        AttachToBody(collider, *body);
+        RebuildCompound(*body);
+    } else {
+        MakeStandalone(collider);
+    }
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+    if (collider.world_ != this) return;
+    contacts_.Forget(collider);
+    Rigidbody* body = collider.body_;
+    const bool wasChild = collider.mode_ == Collider::Mode::Compound;
+    DetachCollider(collider);
+    if (wasChild && body) RebuildCompound(*body);
+    std::erase(colliders_, &collider);
+    collider.world_ = nullptr;
+    collider.shape_.reset();
+}
+
+void PhysicsWorld::MakeStandalone(Collider& collider) {
+    collider.mode_ = Collider::Mode::Standalone;
+    collider.body_ = nullptr;
+    collider.childIndex_ = -1;
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(collider.shape_.get());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (collider.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    object->setCollisionFlags(flags);
+    object->setUserIndex(bullet_tags::kCollider);
+    object->setUserPointer(&collider);
+    Vector3 p;
+    Quaternion q;
+    ShapePose(collider, collider.shapeCenter(), p, q);
+    object->setWorldTransform(ToBullet(p, q));
+    collider.lastPosition_ = collider.transform()->position();
+    collider.lastRotation_ = collider.transform()->rotation();
+    collider.layer_ = collider.gameObject()->layer();
+    collider.object_ = std::move(object);
+    world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
+                               static_cast<int>(collisionMaskOf(collider.layer_)));
+    statics_.push_back(&collider);
+}
+
+void PhysicsWorld::AttachToBody(Collider& collider, Rigidbody& body) {
+    collider.body_ = &body;
+    // Shape pose relative to the body, fixed from now on.
+    Vector3 p;
+    Quaternion q;
+    ShapePose(collider, collider.shapeCenter(), p, q);
+    const Transform* bt = body.transform();
+    const Quaternion inverse = Quaternion::Inverse(bt->rotation());
+    collider.offsetRotation_ = (inverse * q).normalized();
+    collider.offsetPosition_ = inverse * (p - bt->position());
+    collider.layer_ = collider.gameObject()->layer();
+
+    if (collider.isTrigger_ || collider.staticOnly()) {
+        collider.mode_ = Collider::Mode::Follower;
+        collider.childIndex_ = -1;
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(collider.shape_.get());
+        int flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (collider.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        object->setCollisionFlags(flags);
+        object->setActivationState(DISABLE_DEACTIVATION);
+        object->setUserIndex(bullet_tags::kCollider);
+        object->setUserPointer(&collider);
+        collider.object_ = std::move(object);
+        world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
+                                   static_cast<int>(collisionMaskOf(collider.layer_)));
+        body.followers_.push_back(&collider);
+        if (body.body_) PlaceFollowers(body);
+    } else {
+        collider.mode_ = Collider::Mode::Compound;
+        body.children_.push_back(&collider);
+    }
+}
+
+void PhysicsWorld::WakeTouching(const btCollisionObject& object) {
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* other = m->getBody0() == &object   ? m->getBody1()
+                                         : m->getBody1() == &object ? m->getBody0()
+                                                                    : nullptr;
+        if (other && other->getUserIndex() == bullet_tags::kBody) const_cast<btCollisionObject*>(other)->activate(true);
+    }
+}
+
+void PhysicsWorld::DetachCollider(Collider& collider) {
+    if (collider.object_) WakeTouching(*collider.object_);
+    switch (collider.mode_) {
+        case Collider::Mode::Standalone:
+            if (collider.object_) world_->removeCollisionObject(collider.object_.get());
+            std::erase(statics_, &collider);
+            break;
+        case Collider::Mode::Follower:
+            if (collider.object_) world_->removeCollisionObject(collider.object_.get());
+            if (collider.body_) std::erase(collider.body_->followers_, &collider);
+            break;
+        case Collider::Mode::Compound:
+            if (collider.body_) std::erase(collider.body_->children_, &collider);
+            break;
+    }
+    collider.object_.reset();
+    collider.body_ = nullptr;
+    collider.childIndex_ = -1;
+    collider.mode_ = Collider::Mode::Standalone;
+}
+
+// --------------------------------------------------------------- bodies
+
+void PhysicsWorld::AddBody(Rigidbody& body) {
+    if (body.world_) return;
+    if (!(body.mass_ > 0.0f) || !std::isfinite(body.mass_)) {
+        Log::Warning("Rigidbody on \"" + std::string(body.gameObject()->name()) + "\": mass " +
+                         std::to_string(body.mass_) + " is not a positive number; using 1",
+                     &body);
+        body.mass_ = 1.0f;
+    }
+    body.world_ = this;
+    body.compound_ = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(body.mass_, nullptr, body.compound_.get());
+    body.body_ = std::make_unique<btRigidBody>(info);
+    body.body_->setUserIndex(bullet_tags::kBody);
+    body.body_->setUserPointer(&body);
+    const Transform* t = body.transform();
+    body.lastPosition_ = t->position();
+    body.lastRotation_ = t->rotation();
+    const btTransform pose = ToBullet(body.lastPosition_, body.lastRotation_);
+    body.body_->setWorldTransform(pose);
+    body.body_->setInterpolationWorldTransform(pose);
+    body.depth_ = DepthOf(*t);
+    body.layer_ = body.gameObject()->layer();
+    const auto at = std::upper_bound(bodies_.begin(), bodies_.end(), body.depth_,
+                                     [](int depth, const Rigidbody* b) { return depth < b->depth_; });
+    bodies_.insert(at, &body);
+
+    // Take over the colliders below that now belong to this body.
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider& c = *colliders_[i];
+        if (c.body_ == &body || NearestBody(c) != &body) continue;
+        Rigidbody* previous = c.mode_ == Collider::Mode::Compound ? c.body_ : nullptr;
+        DetachCollider(c);
+        if (previous) RebuildCompound(*previous);
+        AttachToBody(c, body);
+    }
+    RebuildCompound(body);
+    if (!body.isKinematic_) {
+        body.body_->setLinearVelocity(ToBullet(body.velocity_));
+        body.body_->setAngularVelocity(ToBullet(body.angularVelocity_));
+    }
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& body) {
+    if (body.world_ != this) return;
+    body.velocity_ = FromBullet(body.body_->getLinearVelocity());
+    body.angularVelocity_ = FromBullet(body.body_->getAngularVelocity());
+    RemoveBodyFromBullet(body);
+    body.world_ = nullptr;  // no longer a candidate for its colliders
+    std::erase(bodies_, &body);
+
+    // Its colliders fall to the next body above, or become static.
+    auto rehome = [this](Collider& c) {
+        DetachCollider(c);
+        if (Rigidbody* next = NearestBody(c)) {
+            AttachToBody(c, *next);
+            RebuildCompound(*next);
+        } else {
+            MakeStandalone(c);
+        }
+    };
+    while (!body.followers_.empty()) rehome(*body.followers_.back());
+    while (!body.children_.empty()) rehome(*body.children_.back());
+    body.body_.reset();
+    body.compound_.reset();
+    body.hasMovePosition_ = body.hasMoveRotation_ = false;
+}
+
+void PhysicsWorld::RemoveBodyFromBullet(Rigidbody& body) {
+    if (!body.body_ || !body.body_->isInWorld()) return;
+    WakeTouching(*body.body_);
+    world_->removeRigidBody(body.body_.get());
+}
+
+void PhysicsWorld::RebuildCompound(Rigidbody& body) {
+    RemoveBodyFromBullet(body);
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.children_.size()));
+    for (size_t i = 0; i < body.children_.size(); ++i) {
+        Collider& c = *body.children_[i];
+        c.childIndex_ = static_cast<int>(i);
+        compound->addChildShape(ToBullet(c.offsetPosition_, c.offsetRotation_), c.shape_.get());
+    }
+    body.body_->setCollisionShape(compound.get());
+    body.compound_ = std::move(compound);
+    InsertBody(body);
+}
+
+void PhysicsWorld::RefreshBody(Rigidbody& body) {
+    if (body.world_ != this) return;
+    RemoveBodyFromBullet(body);
+    InsertBody(body);
+}
+
+void PhysicsWorld::InsertBody(Rigidbody& body) {
+    btRigidBody& b = *body.body_;
+    b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is set per body
+    const int flags = b.getCollisionFlags();
+    if (body.isKinematic_) {
+        b.setCollisionFlags((flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
+        b.setMassProps(0.0f, btVector3(0, 0, 0));
+        b.setLinearVelocity(btVector3(0, 0, 0));
+        b.setAngularVelocity(btVector3(0, 0, 0));
+        b.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        b.setCollisionFlags(flags & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        btVector3 inertia(0, 0, 0);
+        if (!body.children_.empty()) body.compound_->calculateLocalInertia(body.mass_, inertia);
+        b.setMassProps(body.mass_, inertia);
+        b.forceActivationState(ACTIVE_TAG);
+        b.activate(true);
+    }
+    const RigidbodyConstraints k = body.constraints_;
+    b.setLinearFactor(btVector3(HasFlag(k, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                                HasFlag(k, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                                HasFlag(k, RigidbodyConstraints::FreezePositionZ) ? 0 : 1));
+    b.setAngularFactor(btVector3(HasFlag(k, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
+                                 HasFlag(k, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
+                                 HasFlag(k, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1));
+    b.setDamping(DampingFromDrag(body.drag_), DampingFromDrag(body.angularDrag_));
+    b.updateInertiaTensor();
+    world_->addRigidBody(&b, static_cast<int>(1u << body.layer_), static_cast<int>(collisionMaskOf(body.layer_)));
+    b.setGravity(body.useGravity_ && !body.isKinematic_ ? ToBullet(gravity_) : btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::PlaceFollowers(Rigidbody& body) {
+    const btTransform& pose = body.body_->getWorldTransform();
+    for (Collider* f : body.followers_) {
+        const btTransform placed = pose * ToBullet(f->offsetPosition_, f->offsetRotation_);
+        f->object_->setWorldTransform(placed);
+        f->object_->setInterpolationWorldTransform(placed);
+    }
+}
+
+// ----------------------------------------------------------------- step
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;
+    stepping_ = true;
+    SyncBeforeStep(dt);
+    // maxSubSteps 0: exactly one internal step of dt, no interpolation.
+    world_->stepSimulation(dt, 0, dt);
+    SyncAfterStep(dt);
+    stepping_ = false;
+    contacts_.Update(*dispatcher_);
+}
+
+void PhysicsWorld::SyncBeforeStep(float dt) {
+    for (Rigidbody* body : bodies_) {
+        btRigidBody& b = *body->body_;
+        const int layer = body->gameObject()->layer();
+        if (layer != body->layer_) {
+            body->layer_ = layer;
+            RefreshBody(*body);
+        }
+        for (Collider* f : body->followers_) {
+            const int fl = f->gameObject()->layer();
+            if (fl != f->layer_) ApplyFilter(*f, fl);
+        }
+
+        // Game code moved the scene object: teleport, keeping the velocity.
+        const Transform* t = body->transform();
+        const Vector3 p = t->position();
+        const Quaternion q = t->rotation();
+        if (!SamePose(p, q, body->lastPosition_, body->lastRotation_)) {
+            const btTransform pose = ToBullet(p, q);
+            b.setWorldTransform(pose);
+            b.setInterpolationWorldTransform(pose);
+            b.activate(true);
+            body->lastPosition_ = p;
+            body->lastRotation_ = q;
+        }
+
+        if (body->isKinematic_) {
+            if (body->hasMovePosition_ || body->hasMoveRotation_) {
+                // Bullet derives the kinematic velocity from the last pose to this one.
+                btTransform target = b.getWorldTransform();
+                if (body->hasMovePosition_) target.setOrigin(ToBullet(body->movePosition_));
+                if (body->hasMoveRotation_) target.setRotation(ToBullet(body->moveRotation_));
+                b.setWorldTransform(target);
+            }
+        } else {
+            if (body->hasMovePosition_) {
+                const Vector3 current = FromBullet(b.getWorldTransform().getOrigin());
+                const Vector3 imposed = (body->movePosition_ - current) / dt;
+                const Vector3 g = body->useGravity_ ? gravity_ : Vector3{};
+                const float gLength = g.magnitude();
+                Vector3 v;
+                if (gLength > 0.0f) {
+                    const Vector3 down = g / gLength;
+                    const Vector3 alongNow = down * Vector3::Dot(FromBullet(b.getLinearVelocity()), down);
+                    const Vector3 alongMove = down * Vector3::Dot(imposed, down);
+                    Vector3 across = imposed - alongMove;
+                    // Damping shrinks the velocity before it moves the body.
+                    const float keep = std::pow(1.0f - b.getLinearDamping(), dt);
+                    if (keep > 0.0f) across = across / keep;
+                    v = across + alongNow + alongMove;
+                    body->takeBackVelocity_ = alongMove;
+                } else {
+                    const float keep = std::pow(1.0f - b.getLinearDamping(), dt);
+                    v = keep > 0.0f ? imposed / keep : imposed;
+                }
+                b.setLinearVelocity(ToBullet(v));
+                b.activate(true);
+            }
+            if (body->hasMoveRotation_) {
+                const Quaternion current = FromBullet(b.getWorldTransform().getRotation());
+                btQuaternion delta = ToBullet(body->moveRotation_) * ToBullet(current).inverse();
+                if (delta.w() < 0) delta = -delta;  // the short way round
+                const btScalar angle = delta.getAngle();
+                btVector3 axis = delta.getAxis();
+                b.setAngularVelocity(angle > SIMD_EPSILON ? axis * (angle / dt) : btVector3(0, 0, 0));
+                b.activate(true);
+            }
+        }
+        body->hasMovePosition_ = body->hasMoveRotation_ = false;
+        body->stepStartVelocity_ = FromBullet(b.getLinearVelocity());
+        PlaceFollowers(*body);
+    }
+
+    for (Collider* c : statics_) {
+        const int layer = c->gameObject()->layer();
+        if (layer != c->layer_) ApplyFilter(*c, layer);
+        const Transform* t = c->transform();
+        const Vector3 p = t->position();
+        const Quaternion q = t->rotation();
+        if (SamePose(p, q, c->lastPosition_, c->lastRotation_)) continue;
+        c->lastPosition_ = p;
+        c->lastRotation_ = q;
+        Vector3 sp;
+        Quaternion sq;
+        ShapePose(*c, c->shapeCenter(), sp, sq);
+        c->object_->setWorldTransform(ToBullet(sp, sq));
+        world_->updateSingleAabb(c->object_.get());
+    }
+}
+
+void PhysicsWorld::SyncAfterStep(float /*dt*/) {
+    for (Rigidbody* body : bodies_) {
+        btRigidBody& b = *body->body_;
+        if (!body->isKinematic_ && body->takeBackVelocity_.sqrMagnitude() > 0.0f) {
+            b.setLinearVelocity(b.getLinearVelocity() - ToBullet(body->takeBackVelocity_));
+            body->takeBackVelocity_ = {};
+        }
+        if (!b.isActive()) continue;  // asleep: nothing moved
+        const btTransform& pose = b.getWorldTransform();
+        const Vector3 p = FromBullet(pose.getOrigin());
+        const Quaternion q = FromBullet(pose.getRotation());
+        if (SamePose(p, q, body->lastPosition_, body->lastRotation_)) continue;
+        Transform* t = body->transform();
+        t->SetPositionAndRotation(p, q);
+        body->lastPosition_ = t->position();
+        body->lastRotation_ = t->rotation();
+    }
+}
+
+// ------------------------------------------------------------ ray casts
+
+namespace {
+
+Collider* ColliderOf(const btCollisionObject* object, int childIndex);
+
+struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
+    LayerRayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
+        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        // A body's children may sit on other layers than the body; judged per hit.
+        if (object->getUserIndex() == bullet_tags::kBody) return true;
+        const auto* collider = static_cast<const Collider*>(object->getUserPointer());
+        if (!(layerMask & (1u << collider->gameObject()->layer()))) return false;
+        return hitTriggers || !collider->isTrigger();
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = ColliderOf(result.m_collisionObject, child);
+        if (!c || !(layerMask & (1u << c->gameObject()->layer()))) return m_closestHitFraction;
+        if (!hitTriggers && c->isTrigger()) return m_closestHitFraction;
+        collider = c;
+        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+    uint32_t layerMask;
+    bool hitTriggers;
+    Collider* collider = nullptr;
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+                           bool hitTriggers) const {
+    constexpr float kLongestRay = 1.0e6f;
+    const float length = direction.magnitude();
+    if (!(length > 1e-12f) || !std::isfinite(length) || !(maxDistance >= 0.0f) || layerMask == 0) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    const float distance = std::min(maxDistance, kLongestRay);
+    const Vector3 unit = direction / length;
+    const btVector3 from = ToBullet(origin);
+    const btVector3 to = ToBullet(origin + unit * distance);
+    LayerRayCallback callback(from, to, layerMask, hitTriggers);
+    world_->rayTest(from, to, callback);
+    if (!callback.hasHit() || !callback.collider) return false;
+    hit.point = FromBullet(callback.m_hitPointWorld);
+    hit.normal = FromBullet(callback.m_hitNormalWorld.normalized());
+    hit.distance = callback.m_closestHitFraction * distance;
+    hit.collider = callback.collider;
+    return true;
+}
+
+namespace {
+Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
+    if (object->getUserIndex() == bullet_tags::kBody)
+        return static_cast<const Rigidbody*>(object->getUserPointer())->attachedCollider(childIndex);
+    return static_cast<Collider*>(object->getUserPointer());
+}
+}  // namespace
+
+}  // namespace engine

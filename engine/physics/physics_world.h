@@ -1,0 +1,99 @@
+#pragma once
+// The physics world of a runtime: a Bullet dynamics world stepped once per
+// fixed step of the frame loop, with the bodies and colliders of the
+// enabled components in it. Contact hooks go out after each step.
+//
+// Tests may step a world by hand with PhysicsStep(dt).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/runtime_service.h"
+#include "engine/math/vector3.h"
+#include "engine/physics/contact_tracker.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btSequentialImpulseConstraintSolver;
+class btCollisionObject;
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+struct RaycastHit;
+
+class PhysicsWorld : public RuntimeService {
+public:
+    static constexpr int kLayerCount = 32;
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    // One Bullet step of exactly `dt`, scene poses synced on both sides,
+    // then contact delivery.
+    void PhysicsStep(float dt) override;
+
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(Vector3 gravity);
+
+    // Symmetric layer collision matrix; everything collides by default.
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    uint32_t collisionMaskOf(int layer) const { return layerMasks_[static_cast<size_t>(layer & 31)]; }
+
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+                 bool hitTriggers) const;
+
+    int bodyCount() const { return static_cast<int>(bodies_.size()); }
+    int colliderCount() const { return static_cast<int>(colliders_.size()); }
+
+    // Component side (enable, disable, shape and kind changes).
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void AddBody(Rigidbody& body);
+    void RemoveBody(Rigidbody& body);
+    // Re-creates the body's Bullet state after a change of kind or mass.
+    void RefreshBody(Rigidbody& body);
+
+    btDiscreteDynamicsWorld& bullet() { return *world_; }
+
+private:
+    struct OverlapFilter;
+
+    void AttachToBody(Collider& collider, Rigidbody& body);
+    void MakeStandalone(Collider& collider);
+    void DetachCollider(Collider& collider);
+    void RebuildCompound(Rigidbody& body);
+    void InsertBody(Rigidbody& body);
+    void RemoveBodyFromBullet(Rigidbody& body);
+    void ApplyFilter(Collider& collider, int layer);
+    // Bodies resting on an object that leaves the world must not stay asleep.
+    void WakeTouching(const btCollisionObject& object);
+    void RefreshAllFilters();
+    Rigidbody* NearestBody(const Collider& collider) const;
+
+    void SyncBeforeStep(float dt);
+    void SyncAfterStep(float dt);
+    void PlaceFollowers(Rigidbody& body);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<OverlapFilter> filter_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    Vector3 gravity_{0.0f, -9.81f, 0.0f};
+    std::array<uint32_t, kLayerCount> layerMasks_{};
+    std::vector<Rigidbody*> bodies_;     // by hierarchy depth
+    std::vector<Collider*> colliders_;   // every collider in the world
+    std::vector<Collider*> statics_;     // standalone colliders without a body
+    ContactTracker contacts_;
+    bool stepping_ = false;
+};
+
+}  // namespace engine
