@@ -1,0 +1,164 @@
+#include "engine/platform/audio_sdl.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
+constexpr int kBufferFrames = 1024;
+constexpr size_t kReservedVoices = 64;
+
+using Samples = std::shared_ptr<const std::vector<int16_t>>;
+
+class SdlAudioBackend final : public AudioBackend {
+public:
+    static std::unique_ptr<AudioBackend> Open(std::string* error) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            *error = std::string("SDL audio: ") + SDL_GetError();
+            return nullptr;
+        }
+        // No format changes allowed: SDL converts to the device, so the
+        // callback always sees 16-bit stereo at kDeviceRate.
+        if (Mix_OpenAudioDevice(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, kBufferFrames, nullptr, 0) != 0) {
+            *error = std::string("SDL_mixer: ") + Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return nullptr;
+        }
+        std::unique_ptr<SdlAudioBackend> backend(new SdlAudioBackend());
+        Mix_HookMusic(&SdlAudioBackend::Fill, backend.get());
+        return backend;
+    }
+
+    ~SdlAudioBackend() override {
+        Mix_HookMusic(nullptr, nullptr);  // waits out a running callback
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    std::string_view name() const override { return "sdl"; }
+
+    void Submit(std::span<const VoiceState> voices) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Slot& slot : slots_) slot.seen = false;
+        for (const VoiceState& v : voices) {
+            if (!v.clip) continue;
+            size_t i = 0;
+            while (i < slots_.size() && slots_[i].key != v.key) ++i;
+            if (i == slots_.size()) {
+                slots_.push_back({v.key, v.seekSerial, SamplesOf(*v.clip), false});
+                MixerVoice m;
+                m.channels = v.clip->channels();
+                m.frequency = v.clip->frequency();
+                m.frames = v.clip->samples();
+                m.frame = v.frame;
+                m.active = true;
+                mix_.push_back(m);
+            } else if (slots_[i].seekSerial != v.seekSerial) {
+                slots_[i].seekSerial = v.seekSerial;
+                mix_[i].frame = v.frame;
+                mix_[i].active = true;
+            }
+            slots_[i].seen = true;
+            MixerVoice& m = mix_[i];
+            m.samples = slots_[i].samples->data();
+            m.pitch = v.pitch;
+            m.gainLeft = v.gainLeft;
+            m.gainRight = v.gainRight;
+            m.loop = v.loop;
+        }
+        for (size_t i = slots_.size(); i-- > 0;) {
+            if (slots_[i].seen) continue;
+            slots_[i] = std::move(slots_.back());
+            slots_.pop_back();
+            mix_[i] = mix_.back();
+            mix_.pop_back();
+        }
+        ForgetDeadClips();
+    }
+
+private:
+    struct Slot {
+        uint64_t key;
+        uint32_t seekSerial;
+        Samples samples;  // keeps the data alive while the device reads it
+        bool seen;
+    };
+
+    SdlAudioBackend() {
+        slots_.reserve(kReservedVoices);
+        mix_.reserve(kReservedVoices);
+        scratch_.resize(static_cast<size_t>(kBufferFrames) * kDeviceChannels);
+    }
+
+    // The device thread must never read a clip the game may free, so each
+    // clip is copied once, on first use.
+    Samples SamplesOf(const AudioClip& clip) {
+        const ObjectId id = clip.id();
+        const uint64_t key = (static_cast<uint64_t>(id.index) << 32) | id.generation;
+        auto it = clips_.find(key);
+        if (it == clips_.end()) {
+            auto data = std::make_shared<const std::vector<int16_t>>(clip.data().begin(), clip.data().end());
+            it = clips_.emplace(key, ClipCopy{id, std::move(data)}).first;
+        }
+        return it->second.samples;
+    }
+
+    void ForgetDeadClips() {
+        for (auto it = clips_.begin(); it != clips_.end();)
+            it = Object::IsAlive(it->second.id) ? std::next(it) : clips_.erase(it);
+    }
+
+    static void Fill(void* self, Uint8* stream, int bytes) {
+        static_cast<SdlAudioBackend*>(self)->Mix(reinterpret_cast<int16_t*>(stream), bytes / 2);
+    }
+
+    void Mix(int16_t* out, int samples) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (samples > 0) {
+            const int chunk = std::min(samples, static_cast<int>(scratch_.size()));
+            std::fill(scratch_.begin(), scratch_.begin() + chunk, 0.0f);
+            MixVoices(mix_, scratch_.data(), chunk / kDeviceChannels, kDeviceRate);
+            FloatToInt16(scratch_.data(), out, chunk);
+            out += chunk;
+            samples -= chunk;
+        }
+    }
+
+    struct ClipCopy {
+        ObjectId id;
+        Samples samples;
+    };
+
+    std::mutex mutex_;  // between the game thread's Submit and the device thread
+    std::vector<Slot> slots_;
+    std::vector<MixerVoice> mix_;
+    std::vector<float> scratch_;
+    std::map<uint64_t, ClipCopy> clips_;
+};
+
+}  // namespace
+
+void RegisterSdlAudioBackend() {
+    AudioBackends::Register("sdl", [](std::string* error) { return SdlAudioBackend::Open(error); });
+}
+
+namespace {
+[[maybe_unused]] const bool kSdlAudioRegistered = (RegisterSdlAudioBackend(), true);
+}
+
+}  // namespace engine
