@@ -107,6 +107,12 @@ TweenId TweenEngine::Start(int components, TweenGetter getter, TweenSetter sette
         Log::Error("tween not started: it needs a getter, a setter and an end value of 1 to 4 components");
         return {};
     }
+    for (int c = 0; c < components; ++c)
+        if (!std::isfinite(endValue[c])) {
+            Log::Warning("tween end value component " + std::to_string(c) + " is " + std::to_string(endValue[c]) +
+                         "; that component keeps its start value");
+            break;
+        }
     const uint32_t index = AcquireSlot();
     Slot& s = SlotAt(index);
     s.serial = g_nextSerial.fetch_add(1, std::memory_order_relaxed);
@@ -191,7 +197,8 @@ void TweenEngine::SetRelative(TweenId id, bool relative) {
     if (!s) return;
     s->relative = relative;
     if (s->started)
-        for (int c = 0; c < s->components; ++c) s->change[c] = relative ? s->end[c] : s->end[c] - s->start[c];
+        for (int c = 0; c < s->components; ++c)
+        if (std::isfinite(s->end[c])) s->change[c] = relative ? s->end[c] : s->end[c] - s->start[c];
 }
 
 void TweenEngine::SetOnComplete(TweenId id, TweenCallback callback) {
@@ -250,7 +257,11 @@ bool TweenEngine::BeginSlot(Slot& s) {
     }
     s.readingStart = false;
     if (s.serial != serial || s.state != SlotState::Running) return false;  // killed from the getter
-    for (int c = 0; c < s.components; ++c) s.change[c] = s.relative ? s.end[c] : s.end[c] - s.start[c];
+    for (int c = 0; c < s.components; ++c) {
+        // A non-finite end (reported at the start) holds that component still.
+        if (!std::isfinite(s.end[c])) s.change[c] = 0.0f;
+        else s.change[c] = s.relative ? s.end[c] : s.end[c] - s.start[c];
+    }
     s.started = true;
     return true;
 }

@@ -70,7 +70,8 @@ public:
 
     // Starts a tween of `components` floats (1..4) toward `endValue`.
     // A negative or non-finite duration is reported and treated as 0 (the
-    // tween jumps to its end on its first frame).
+    // tween jumps to its end on its first frame); a non-finite end
+    // component is reported and held at its start value.
     TweenId Start(int components, TweenGetter getter, TweenSetter setter, const float* endValue,
                   float duration);
 
@@ -86,6 +87,7 @@ public:
     void SetTarget(TweenId id, const Object* object);
     // true: advance on unscaled time (runs while the game is paused).
     void SetUnscaledTime(TweenId id, bool unscaled);
+    // Ignored once the tween has started.
     void SetDelay(TweenId id, float seconds);
     // true: the end value is an offset from the start value.
     void SetRelative(TweenId id, bool relative);

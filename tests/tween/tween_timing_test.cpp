@@ -104,6 +104,12 @@ TEST_F(TweenTest, AbsurdSettingsAreReportedAndMadeHarmless) {
     EXPECT_FLOAT_EQ(other, 1.0f);
     Frames(1);
     EXPECT_FLOAT_EQ(value, 0.5f);  // linear kept, no delay: half way after two frames
+
+    Vector2 point{1, 2};
+    Tween::To([&] { return point; }, [&](Vector2 p) { point = p; }, Vector2{3, std::nanf("")}, 0.5f);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "component 1 is nan"));
+    Frames(2);
+    EXPECT_EQ(point, (Vector2{3, 2}));
 }
 
 TEST(TweenWithoutRuntime, StartingReportsAndYieldsAnInactiveHandle) {
