@@ -69,12 +69,14 @@ public:
     // Seeks the main voice; clamped into the clip.
     void SetTime(float seconds);
 
+    // Scene-file fields; a clip is named ("_clip": "CoinPickup"), the
+    // rolloff mode is 0 (logarithmic) or 1 (linear).
     static void DeclareFields(Fields<AudioSource>& f) {
-        f("clip", &AudioSource::clip_)("playOnAwake", &AudioSource::playOnAwake_)("loop", &AudioSource::loop_)(
-            "mute", &AudioSource::mute_)("volume", &AudioSource::volume_)("pitch", &AudioSource::pitch_)(
-            "spatialBlend", &AudioSource::spatialBlend_)("rolloffMode", &AudioSource::rolloffMode_)(
-            "minDistance", &AudioSource::minDistance_)("maxDistance", &AudioSource::maxDistance_)(
-            "priority", &AudioSource::priority_);
+        f("_clip", &AudioSource::clip_)("_playOnAwake", &AudioSource::playOnAwake_)("_loop", &AudioSource::loop_);
+        f("_mute", &AudioSource::mute_)("_volume", &AudioSource::volume_)("_pitch", &AudioSource::pitch_);
+        f("_spatialBlend", &AudioSource::spatialBlend_)("_rolloffMode", &AudioSource::rolloffMode_);
+        f("_minDistance", &AudioSource::minDistance_)("_maxDistance", &AudioSource::maxDistance_);
+        f("_priority", &AudioSource::priority_);
     }
 
 protected:
