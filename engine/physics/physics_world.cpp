@@ -527,6 +527,7 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         ShapePose(*c, c->shapeCenter(), sp, sq);
         c->object_->setWorldTransform(ToBullet(sp, sq));
         world_->updateSingleAabb(c->object_.get());
+        WakeTouching(*c->object_);
     }
 }
 
@@ -546,6 +547,11 @@ void PhysicsWorld::SyncAfterStep(float /*dt*/) {
         t->SetPositionAndRotation(p, q);
         body->lastPosition_ = t->position();
         body->lastRotation_ = t->rotation();
+        // Carried triggers and meshes answer ray casts where the body now is.
+        if (!body->followers_.empty()) {
+            PlaceFollowers(*body);
+            for (Collider* f : body->followers_) world_->updateSingleAabb(f->object_.get());
+        }
     }
 }
 

@@ -212,3 +212,23 @@ TEST_F(PhysicsTest, BadValuesAreReportedAndIgnored) {
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "Rigidbody on \"Body\": mass"));
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "velocity is not a finite vector"));
 }
+
+TEST_F(PhysicsTest, AddingAndRemovingABodyMovesItsCollidersBetweenBodyAndStatic) {
+    MakeGround();
+    BoxCollider* base = MakeStaticBox("Base", {0, 0.5f, 0}, {1, 1, 1});
+    EXPECT_EQ(base->attachedRigidbody(), nullptr);
+    auto* body = base->gameObject()->AddComponent<Rigidbody>();
+    EXPECT_EQ(base->attachedRigidbody(), body) << "a new body takes over the colliders below it";
+    base->transform()->SetPosition({0, 3, 0});
+    Run(100);
+    EXPECT_NEAR(base->transform()->position().y, 0.5f, 0.03f) << "and it simulates them";
+
+    runtime.Destroy(body);
+    Run(1);
+    EXPECT_TRUE(base->inWorld());
+    EXPECT_EQ(base->attachedRigidbody(), nullptr) << "without its body the collider is static";
+    Rigidbody* top = MakeBox("Top", {0, 3, 0});
+    Run(150);
+    EXPECT_NEAR(top->position().y, 1.5f, 0.03f) << "lands on the now static base";
+    EXPECT_NEAR(base->transform()->position().y, 0.5f, 0.03f);
+}
