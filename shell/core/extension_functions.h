@@ -4,6 +4,13 @@
 #include <vector>
 
 #include "engine/core/input.h"
+#include "engine/math/color.h"
+#include "engine/tween/tween.h"
+
+namespace engine {
+class Button;
+class Graphic;
+}  // namespace engine
 
 namespace MorvaneNamespace {
 
@@ -20,6 +27,14 @@ struct ExtensionFunctions {
     // Whether the first active touch is over an interface element. Mouse
     // input is not considered; with no touch the answer is false.
     static bool IsPointerOverUIMultiPlatform(const engine::PointerOverInterfaceQuery* eventSystem);
+
+    // Tweens the graphic's colour to `color`; the graphic is the target.
+    static engine::Tweener DOColor(engine::Graphic& graphic, engine::Color color, float duration);
+
+    // A red pulse and a small swell for a tap that cannot be honoured. An
+    // earlier pulse is completed first, so the button always returns to its
+    // resting colour and scale.
+    static void ButtonNotFunctionalFeedback(engine::Button& button);
 };
 
 }  // namespace MorvaneNamespace
