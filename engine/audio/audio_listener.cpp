@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/component_registry.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -14,7 +15,10 @@ float AudioListener::volume() {
 }
 
 void AudioListener::SetVolume(float volume) {
-    if (!Runtime::HasCurrent()) return;
+    if (!Runtime::HasCurrent()) {
+        Log::Error("AudioListener volume set with no runtime running; ignored");
+        return;
+    }
     Runtime::Current().Service<AudioSystem>().SetListenerVolume(volume);
 }
 
