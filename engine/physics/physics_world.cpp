@@ -322,13 +322,14 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     bodies_.insert(at, &body);
 
     // Take over the colliders below that now belong to this body.
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider& c = *colliders_[i];
-        if (c.body_ == &body || NearestBody(c) != &body) continue;
-        Rigidbody* previous = c.mode_ == Collider::Mode::Compound ? c.body_ : nullptr;
-        DetachCollider(c);
+    std::vector<Collider*> below;
+    body.gameObject()->GetComponentsInChildren<Collider>(below);
+    for (Collider* c : below) {
+        if (c->world_ != this || c->body_ == &body || NearestBody(*c) != &body) continue;
+        Rigidbody* previous = c->mode_ == Collider::Mode::Compound ? c->body_ : nullptr;
+        DetachCollider(*c);
         if (previous) RebuildCompound(*previous);
-        AttachToBody(c, body);
+        AttachToBody(*c, body);
     }
     RebuildCompound(body);
     if (!body.isKinematic_) {
@@ -495,7 +496,7 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
                     const float keep = std::pow(1.0f - b.getLinearDamping(), dt);
                     v = keep > 0.0f ? imposed / keep : imposed;
                 }
-                b.setLinearVelocity(ToBullet(v));
+                b.setLinearVelocity(ToBullet(v) * b.getLinearFactor());
                 b.activate(true);
             }
             if (body->hasMoveRotation_) {
@@ -504,7 +505,8 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
                 if (delta.w() < 0) delta = -delta;  // the short way round
                 const btScalar angle = delta.getAngle();
                 btVector3 axis = delta.getAxis();
-                b.setAngularVelocity(angle > SIMD_EPSILON ? axis * (angle / dt) : btVector3(0, 0, 0));
+                b.setAngularVelocity(angle > SIMD_EPSILON ? axis * (angle / dt) * b.getAngularFactor()
+                                                          : btVector3(0, 0, 0));
                 b.activate(true);
             }
         }
