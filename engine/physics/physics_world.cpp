@@ -393,8 +393,9 @@ void PhysicsWorld::InsertBody(Rigidbody& body) {
     b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);  // gravity is set per body
     const int flags = b.getCollisionFlags();
     if (body.isKinematic_) {
-        b.setCollisionFlags((flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
+        // A zero mass marks the body static in Bullet; the flags go after it.
         b.setMassProps(0.0f, btVector3(0, 0, 0));
+        b.setCollisionFlags((flags | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
         b.setLinearVelocity(btVector3(0, 0, 0));
         b.setAngularVelocity(btVector3(0, 0, 0));
         b.forceActivationState(DISABLE_DEACTIVATION);

@@ -8,7 +8,9 @@
 // step (a teleport that keeps the velocity).
 //
 // The body's centre of mass is its object's origin. Velocities are world
-// space; angular velocity is in radians per second.
+// space; angular velocity is in radians per second. A disabled (or
+// destroyed) body leaves the world and its colliders stay behind as static
+// colliders, or join the next body above; enabled again, it takes them back.
 #include <cstdint>
 #include <memory>
 #include <vector>
