@@ -1,0 +1,24 @@
+#pragma once
+// Save files that hold one MS-NRBF record: the policy both save files share.
+//
+// Loading never fails the caller: a missing file gives nothing, silently; a
+// file that cannot be read or decoded is logged as an exception and moved
+// aside ("<name>.damaged"), so the next save cannot overwrite what may
+// still be recovered by hand, and gives nothing.
+//
+// Saving replaces the file atomically (temporary file, flush, rename): a
+// crash or a full disk leaves the old file or the new one. A failure is
+// logged as an exception and the old file stays as it was.
+#include <filesystem>
+#include <optional>
+
+#include "engine/storage/nrbf_schema.h"
+
+namespace engine::nrbf {
+
+std::optional<Record> LoadRecordFile(const std::filesystem::path& path, const ClassSchema& schema);
+
+// Returns whether the file now holds `record`.
+bool SaveRecordFile(const std::filesystem::path& path, const ClassSchema& schema, const Record& record);
+
+}  // namespace engine::nrbf
