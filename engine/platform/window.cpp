@@ -1,0 +1,96 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace engine {
+
+namespace {
+std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+}  // namespace
+
+Window::Window(const WindowOptions& options) {
+    // Touches stay touches and the mouse stays the mouse: the input layer
+    // maps each itself, so neither must be synthesised from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = SdlError("video could not start");
+        return;
+    }
+    ownsVideo_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    const int width = options.width > 0 ? options.width : 540;
+    const int height = options.height > 0 ? options.height : 960;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, flags);
+    if (!window_) {
+        error_ = SdlError("the window could not be created");
+        return;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    if (!context) {
+        error_ = SdlError("no OpenGL 3.3 core context");
+        return;
+    }
+    if (epoxy_gl_version() < 33) {
+        error_ = "the OpenGL context is older than 3.3";
+        SDL_GL_DeleteContext(context);
+        return;
+    }
+    context_ = context;
+    // Hidden windows (tests, screenshots) must not wait for a display.
+    SDL_GL_SetSwapInterval(options.vsync && !options.hidden ? 1 : 0);
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+float Window::pixelScaleX() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return w > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(w) : 1.0f;
+}
+
+float Window::pixelScaleY() const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return h > 0 ? static_cast<float>(drawableHeight()) / static_cast<float>(h) : 1.0f;
+}
+
+unsigned Window::id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+const char* Window::videoDriver() const {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "none";
+}
+
+void Window::SwapBuffers() {
+    if (window_ && context_) SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace engine

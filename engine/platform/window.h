@@ -1,0 +1,52 @@
+#pragma once
+// The game's window: an SDL2 window with an OpenGL 3.3 core context made
+// current on the calling thread. Without a display SDL's offscreen driver
+// still gives a context (Mesa through EGL), so screenshots and screen tests
+// run headless too.
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Window";
+    int width = 540;   // logical size; portrait by default
+    int height = 960;
+    bool resizable = true;
+    bool hidden = false;  // screen tests and screenshots need no visible window
+    bool vsync = true;
+};
+
+class Window {
+public:
+    // Opens the window, or leaves it closed with the reason in error().
+    explicit Window(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool isOpen() const { return context_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Size of the drawable area in pixels (more than the logical size on
+    // high-density screens). Engine screen coordinates are these pixels.
+    int drawableWidth() const;
+    int drawableHeight() const;
+    // Pixels per logical unit, for turning mouse coordinates into pixels.
+    float pixelScaleX() const;
+    float pixelScaleY() const;
+    unsigned id() const;
+    const char* videoDriver() const;
+
+    void SwapBuffers();
+    SDL_Window* native() const { return window_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool ownsVideo_ = false;
+    std::string error_;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// Draws one frame of the current runtime into an off-screen picture: the
+// sky, the scene seen by the main camera, then the interface. The window
+// shows the picture; screenshots and screen tests read it back.
+//
+// It draws after Runtime::Tick has returned, when every service has run
+// its late-frame work (the camera rig, particles, trails, the interface
+// layout) and the frame's destroyed objects are gone; a frame that ended
+// in a scene load is not drawn, since the new scene has not run a frame yet.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/render_target.h"
+
+namespace engine {
+
+class InterfaceRenderer;
+class SceneRenderer;
+class TextureCache;
+
+struct FrameTimings {
+    double sceneSeconds = 0.0;
+    double interfaceSeconds = 0.0;
+};
+
+class FrameRenderer {
+public:
+    FrameRenderer();
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    // Needs a current OpenGL 3.3 context. False with the reason in error().
+    bool Init();
+    const std::string& error() const { return error_; }
+
+    // Draws the current runtime at `width` × `height` pixels.
+    void Draw(int width, int height);
+    // Copies the last picture to the window's own framebuffer.
+    void Present(int windowWidth, int windowHeight);
+    // The last picture: RGBA, top row first.
+    void ReadPixels(std::vector<uint8_t>& rgba) const { target_.ReadPixels(rgba); }
+    int width() const { return target_.width(); }
+    int height() const { return target_.height(); }
+
+    InterfaceRenderer& interface() { return *interface_; }
+    SceneRenderer& scene() { return *scene_; }
+    const FrameTimings& timings() const { return timings_; }
+
+private:
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<InterfaceRenderer> interface_;
+    RenderTarget target_;
+    FrameTimings timings_;
+    std::string error_;
+    bool ready_ = false;
+};
+
+}  // namespace engine

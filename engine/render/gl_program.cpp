@@ -1,0 +1,63 @@
+#include "engine/render/gl_program.h"
+
+#include <epoxy/gl.h>
+
+namespace engine {
+
+namespace {
+GLuint Compile(GLenum stage, const char* source, std::string_view name, std::string* error) {
+    GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    if (error) {
+        *error = std::string(name) + (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+                 " shader does not compile: " + log;
+    }
+    glDeleteShader(shader);
+    return 0;
+}
+}  // namespace
+
+GlProgram::~GlProgram() {
+    if (program_) glDeleteProgram(program_);
+}
+
+bool GlProgram::Build(std::string_view name, const char* vertexSource, const char* fragmentSource,
+                      std::string* error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, name, error);
+    if (!vs) return false;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, name, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string(name) + " shader does not link: " + log;
+        glDeleteProgram(program);
+        return false;
+    }
+    if (program_) glDeleteProgram(program_);
+    program_ = program;
+    return true;
+}
+
+void GlProgram::Use() const { glUseProgram(program_); }
+
+int GlProgram::Uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// A linked GLSL program. Build() compiles both stages and reports the
+// driver's log on failure, so a broken shader names itself.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class GlProgram {
+public:
+    GlProgram() = default;
+    ~GlProgram();
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+
+    bool Build(std::string_view name, const char* vertexSource, const char* fragmentSource, std::string* error);
+    void Use() const;
+    int Uniform(const char* name) const;
+    unsigned id() const { return program_; }
+
+private:
+    unsigned program_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,247 @@
+#include "engine/render/interface_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/radial_fill.h"
+#include "engine/render/texture_cache.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_mask_2d.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 outColor;
+void main() { outColor = texture(uTexture, vUv) * vColor; }
+)";
+
+bool SameClip(const auto& a, const auto& b) { return a.on == b.on && (!a.on || a.rect == b.rect); }
+
+Rect Intersect(Rect a, Rect b) {
+    const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+    const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+}  // namespace
+
+InterfaceRenderer::~InterfaceRenderer() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool InterfaceRenderer::Init(TextureCache& textures, std::string* error) {
+    textures_ = &textures;
+    if (!program_.Build("interface", kVertex, kFragment, error)) return false;
+    uScreen_ = program_.Uniform("uScreen");
+    program_.Use();
+    glUniform1i(program_.Uniform("uTexture"), 0);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+    canvases_.reserve(16);
+    vertices_.reserve(4096);
+    batches_.reserve(64);
+    cut_.reserve(16);
+    return true;
+}
+
+void InterfaceRenderer::CollectCanvases() {
+    canvases_.clear();
+    UISystem* ui = UISystem::Find();
+    if (!ui) return;
+    ui->UpdateLayout();
+    for (const Canvas* c : ui->canvases())
+        if (c->isActiveAndEnabled() && c->sortingCanvas() == c) canvases_.push_back(c);
+    // Insertion sort: stable (equal orders keep enable order) and it needs
+    // no buffer, unlike std::stable_sort.
+    for (size_t i = 1; i < canvases_.size(); ++i) {
+        const Canvas* c = canvases_[i];
+        size_t j = i;
+        for (; j > 0 && canvases_[j - 1]->sortingOrder() > c->sortingOrder(); --j) canvases_[j] = canvases_[j - 1];
+        canvases_[j] = c;
+    }
+}
+
+void InterfaceRenderer::Draw(int width, int height) {
+    vertices_.clear();
+    batches_.clear();
+    CollectCanvases();
+    for (const Canvas* canvas : canvases_) {
+        const Transform& t = *canvas->transform();
+        // Groups above a nested canvas still fade it.
+        float alpha = 1.0f;
+        if (const Transform* parent = t.parent()) alpha = CanvasGroup::EffectOn(*parent->gameObject()).alpha;
+        Walk(t, *canvas, alpha, Clip{}, canvas->scaleFactor());
+    }
+    text_.EndFrame();
+    if (vertices_.empty()) return;
+
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vboCapacity_) {
+        vboCapacity_ = std::max(bytes, vboCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_.Use();
+    glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+    glBindVertexArray(vao_);
+    glActiveTexture(GL_TEXTURE0);
+    for (const Batch& b : batches_) {
+        if (b.clip.on) {
+            glEnable(GL_SCISSOR_TEST);
+            const int x0 = static_cast<int>(std::floor(b.clip.rect.xMin()));
+            const int y0 = static_cast<int>(std::floor(b.clip.rect.yMin()));
+            const int x1 = static_cast<int>(std::ceil(b.clip.rect.xMax()));
+            const int y1 = static_cast<int>(std::ceil(b.clip.rect.yMax()));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void InterfaceRenderer::Walk(const Transform& node, const Canvas& owner, float alpha, Clip clip, float canvasScale) {
+    const GameObject& o = *node.gameObject();
+    if (!o.activeInHierarchy()) return;
+    if (const Canvas* c = o.GetComponent<Canvas>(); c && c != &owner) {
+        if (!c->enabled() || c->sortingCanvas() == c) return;  // hidden, or drawn in its own turn
+    }
+    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->enabled())
+        alpha = (g->ignoreParentGroups() ? 1.0f : alpha) * g->alpha();
+    if (const RectMask2D* mask = o.GetComponent<RectMask2D>(); mask && mask->enabled()) {
+        if (const RectTransform* rt = o.GetComponent<RectTransform>()) {
+            const Rect r = rt->screenRect();
+            clip.rect = clip.on ? Intersect(clip.rect, r) : r;
+            clip.on = true;
+        }
+    }
+    if (const Graphic* g = o.GetComponent<Graphic>(); g && g->isActiveAndEnabled() && alpha > 0.0f) {
+        if (const Text* label = dynamic_cast<const Text*>(g))
+            AddLabel(*label, alpha, clip, canvasScale);
+        else
+            AddGraphic(*g, alpha, clip);
+    }
+    for (const Transform* child : node.children()) Walk(*child, owner, alpha, clip, canvasScale);
+}
+
+InterfaceRenderer::Batch& InterfaceRenderer::BatchFor(unsigned texture, const Clip& clip) {
+    if (batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back().clip, clip)) {
+        Batch b;
+        b.texture = texture;
+        b.first = static_cast<int>(vertices_.size());
+        b.clip = clip;
+        batches_.push_back(b);
+    }
+    return batches_.back();
+}
+
+void InterfaceRenderer::AddTriangles(unsigned texture, const Clip& clip, const Transform& transform,
+                                     const VertexHelper& vh, Color tint) {
+    const auto& verts = vh.vertices();
+    const auto& indices = vh.indices();
+    if (indices.empty()) return;
+    Batch& batch = BatchFor(texture, clip);
+    for (uint32_t index : indices) {
+        if (index >= verts.size()) continue;
+        const UIVertex& v = verts[index];
+        const Vector3 p = transform.TransformPoint(v.position);
+        vertices_.push_back({p.x, p.y, v.uv.x, 1.0f - v.uv.y, v.color.r * tint.r, v.color.g * tint.g,
+                             v.color.b * tint.b, v.color.a * tint.a});
+    }
+    batch.count = static_cast<int>(vertices_.size()) - batch.first;
+}
+
+void InterfaceRenderer::AddGraphic(const Graphic& graphic, float alpha, const Clip& clip) {
+    Color tint = graphic.canvasRendererColor();
+    tint.a *= alpha;
+    if (tint.a <= 0.0f) return;
+    unsigned texture = textures_->white();
+    const Image* image = dynamic_cast<const Image*>(&graphic);
+    if (image) texture = textures_->Get("sprites", image->sprite());
+    if (image && image->type() == Image::Type::Filled && IsRadial(image->fillMethod())) {
+        const Rect r = graphic.rectTransform().rect();
+        BuildRadialFill(r, image->fillMethod(), image->fillOrigin(), image->fillClockwise(), image->fillAmount(),
+                        image->color(), scratch_);
+    } else {
+        graphic.OnPopulateMesh(scratch_);
+    }
+    AddTriangles(texture, clip, *graphic.transform(), scratch_, tint);
+}
+
+void InterfaceRenderer::AddLabel(const Text& label, float alpha, const Clip& clip, float canvasScale) {
+    Color tint = label.canvasRendererColor();
+    tint.a *= alpha;
+    const Color c = label.color();
+    if (tint.a * c.a <= 0.0f || label.text().empty()) return;
+    const Rect r = label.rectTransform().rect();
+    const float scale = canvasScale > 0.0f ? canvasScale : 1.0f;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(label.fontSize()) * scale));
+    const int wrap = static_cast<int>(std::floor(r.width * scale));
+    const LabelTexture& tex = text_.Get(label, pixelSize, wrap);
+    if (!tex.texture) return;
+    // The texture's size in the label's local units; it keeps its pixel
+    // size and sits in the rectangle by the alignment.
+    const float w = static_cast<float>(tex.width) / scale;
+    const float h = static_cast<float>(tex.height) / scale;
+    const Vector2 along = AlignmentFraction(label.alignment());
+    const float x0 = r.xMin() + (r.width - w) * along.x;
+    const float y1 = r.yMax() - (r.height - h) * along.y;
+    const float y0 = y1 - h;
+    scratch_.Clear();
+    const UIVertex quad[4] = {{{x0, y0, 0}, c, {0, 0}},
+                              {{x0, y1, 0}, c, {0, 1}},
+                              {{x0 + w, y1, 0}, c, {1, 1}},
+                              {{x0 + w, y0, 0}, c, {1, 0}}};
+    scratch_.AddQuad(quad);
+    AddTriangles(tex.texture, clip, *label.transform(), scratch_, tint);
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#pragma once
+// Draws the interface over the scene: every enabled canvas that sorts on
+// its own, lowest sorting order first; within a canvas parents before
+// children and earlier siblings before later ones — the same order the
+// event system hits in reverse, so what a tap hits is what is on top.
+// Canvas-group alpha multiplies everything under the group, RectMask2D
+// scissors its subtree. Geometry goes through the object's transform, so
+// scaled or moved elements are drawn where the layout and the hit test
+// put them.
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/math/rect.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/text_cache.h"
+#include "engine/ui/vertex_helper.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+class Image;
+class Text;
+class TextureCache;
+class Transform;
+
+class InterfaceRenderer {
+public:
+    InterfaceRenderer() = default;
+    ~InterfaceRenderer();
+    InterfaceRenderer(const InterfaceRenderer&) = delete;
+    InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
+
+    bool Init(TextureCache& textures, std::string* error);
+    // Draws the current runtime's canvases into the bound target.
+    void Draw(int width, int height);
+
+    TextCache& text() { return text_; }
+    int lastBatchCount() const { return static_cast<int>(batches_.size()); }
+
+private:
+    struct Vertex {
+        float x, y, u, v;
+        float r, g, b, a;
+    };
+    struct Clip {
+        bool on = false;
+        Rect rect;
+    };
+    struct Batch {
+        unsigned texture = 0;
+        int first = 0;
+        int count = 0;
+        Clip clip;
+    };
+
+    void CollectCanvases();
+    void Walk(const Transform& node, const Canvas& owner, float alpha, Clip clip, float canvasScale);
+    void AddGraphic(const Graphic& graphic, float alpha, const Clip& clip);
+    void AddLabel(const Text& label, float alpha, const Clip& clip, float canvasScale);
+    void AddTriangles(unsigned texture, const Clip& clip, const Transform& transform, const VertexHelper& vh,
+                      Color tint);
+    Batch& BatchFor(unsigned texture, const Clip& clip);
+
+    TextureCache* textures_ = nullptr;
+    TextCache text_;
+    GlProgram program_;
+    int uScreen_ = -1;
+    unsigned vao_ = 0, vbo_ = 0;
+    size_t vboCapacity_ = 0;
+
+    std::vector<const Canvas*> canvases_;
+    std::vector<Vertex> vertices_;
+    std::vector<Batch> batches_;
+    VertexHelper scratch_;
+    std::vector<UIVertex> cut_;
+};
+
+}  // namespace engine

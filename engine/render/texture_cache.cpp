@@ -1,0 +1,126 @@
+#include "engine/render/texture_cache.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/storage/file_io.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+namespace {
+constexpr int kMaxTextureSide = 8192;
+
+// Built-in patterns, light on white so a material colour tints them.
+bool MakeBuiltIn(const std::string& name, std::vector<unsigned char>& rgba, int& w, int& h) {
+    const bool checker = name == "Checker";
+    const bool stripes = name == "Stripes";
+    if (!checker && !stripes) return false;
+    w = h = 64;
+    rgba.resize(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool dark = checker ? (((x / 32) + (y / 32)) % 2 != 0) : ((y / 16) % 2 != 0);
+            const unsigned char v = dark ? 170 : 255;
+            unsigned char* p = &rgba[static_cast<size_t>((y * w + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+unsigned CreateTexture(int width, int height, const unsigned char* rgba, bool repeat) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return texture;
+}
+
+TextureCache::~TextureCache() { Clear(); }
+
+void TextureCache::Clear() {
+    for (auto& [key, texture] : textures_)
+        if (texture) glDeleteTextures(1, &texture);
+    textures_.clear();
+    if (white_) glDeleteTextures(1, &white_);
+    white_ = 0;
+}
+
+unsigned TextureCache::white() {
+    if (!white_) {
+        const unsigned char pixel[4] = {255, 255, 255, 255};
+        white_ = CreateTexture(1, 1, pixel, true);
+    }
+    return white_;
+}
+
+unsigned TextureCache::Get(std::string_view folder, std::string_view name) {
+    if (name.empty()) return white();
+    key_.assign(folder);
+    key_.push_back('/');
+    key_.append(name);
+    auto found = textures_.find(key_);
+    if (found == textures_.end()) found = textures_.emplace(key_, Load(std::string(folder), std::string(name))).first;
+    return found->second ? found->second : white();
+}
+
+unsigned TextureCache::Load(const std::string& folder, const std::string& name) {
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    if (MakeBuiltIn(name, pixels, w, h)) return CreateTexture(w, h, pixels.data(), true);
+
+    const std::string asset = folder + "/" + name + ".png";
+    std::string error;
+    const auto path = Assets::Resolve(asset, &error);
+    if (!path) {
+        Log::Warning("Texture \"" + name + "\" is not a usable name: " + error);
+        return 0;
+    }
+    ReadResult file = ReadWholeFile(*path);
+    if (!file.bytes) {
+        Log::Warning("Texture " + asset + " could not be read: " + file.error);
+        return 0;
+    }
+    int channels = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes->data()),
+                               static_cast<int>(file.bytes->size()), &w, &h, &channels) ||
+        w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+        Log::Warning("Texture " + asset + " is not a PNG picture of at most 8192 pixels a side");
+        return 0;
+    }
+    stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes->data()),
+                                             static_cast<int>(file.bytes->size()), &w, &h, &channels, 4);
+    if (!decoded) {
+        Log::Warning("Texture " + asset + " is damaged: " + stbi_failure_reason());
+        return 0;
+    }
+    const unsigned texture = CreateTexture(w, h, decoded, true);
+    stbi_image_free(decoded);
+    return texture;
+}
+
+}  // namespace engine
