@@ -1,0 +1,284 @@
+#include "game/riding/player_controller.h"
+
+#include <cmath>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/services/haptics.h"
+#include "game/level/level_manager.h"
+#include "game/riding/animation_curve_field.h"
+#include "game/riding/extension_methods.h"
+#include "shell/core/extension_functions.h"
+
+using engine::Mathf::Clamp;
+using engine::Mathf::Lerp;
+using engine::Quaternion;
+using engine::Vector2;
+using engine::Vector3;
+
+ENGINE_REGISTER_COMPONENT(PlayerController);
+
+namespace {
+
+// Asks whichever interface toolkit the runtime has installed.
+class InstalledInterfaceQuery final : public engine::PointerOverInterfaceQuery {
+public:
+    bool IsPointerOverInterface(int pointerId) const override {
+        return engine::Input::State().IsPointerOverInterface(pointerId);
+    }
+};
+const InstalledInterfaceQuery kInterfaceQuery;
+
+void StopEmitting(const engine::Ref<engine::ParticleSystem>& system) {
+    if (system) system->Stop(false, engine::ParticleSystemStopBehavior::StopEmitting);
+}
+
+}  // namespace
+
+PlayerController::PlayerController() : _speedCurve(engine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f)) {}
+
+void PlayerController::DeclareFields(engine::Fields<PlayerController>& f) {
+    f("_maxTargetHorV", &PlayerController::_maxTargetHorV)("_camera", &PlayerController::_camera)(
+        "_rotationView", &PlayerController::_rotationView)("_rotatonXOffset", &PlayerController::_rotatonXOffset)(
+        "_movementView", &PlayerController::_movementView)("_rayCastSides", &PlayerController::_rayCastSides)(
+        "_textGUI", &PlayerController::_textGUI)("_groundLayer", &PlayerController::_groundLayer)(
+        "_pelvis", &PlayerController::_pelvis)("_model", &PlayerController::_model)(
+        "_skateBoardModel", &PlayerController::_skateBoardModel)("_pathFollower", &PlayerController::_pathFollower)(
+        "_rigidPhysic", &PlayerController::_rigidPhysic)("_leftParticules", &PlayerController::_leftParticules)(
+        "_rightParticules", &PlayerController::_rightParticules)("_trails", &PlayerController::_trails)(
+        "_hitParticle", &PlayerController::_hitParticle)("_pickupParticule", &PlayerController::_pickupParticule)(
+        "_speedParticle", &PlayerController::_speedParticle)("_canFall", &PlayerController::_canFall)(
+        "_acceleration", &PlayerController::_acceleration)("_speedCurve", &PlayerController::_speedCurve)(
+        "_xOffsetSpeed", &PlayerController::_xOffsetSpeed)("_xOffsetSmoothness", &PlayerController::_xOffsetSmoothness)(
+        "_maxSpeed", &PlayerController::_maxSpeed)("LookAheadIndex", &PlayerController::LookAheadIndex)(
+        "InitPosition", &PlayerController::InitPosition);
+}
+
+void PlayerController::Start() {
+    _animController = GetComponent<AnimCharacter>();
+    _cameraTransposer = _camera ? &_camera->transposer() : nullptr;
+
+    const std::string where = "PlayerController on \"" + std::string(gameObject()->name()) + "\": ";
+    if (!_pathFollower) engine::Log::Error(where + "no track follower (_pathFollower); the rider cannot move", this);
+    if (!_rigidPhysic || !_rigidPhysic->Body())
+        engine::Log::Error(where + "no physics body (_rigidPhysic with a Rigidbody); the rider cannot move", this);
+    if (_rayCastSides.size() != 2 || !_rayCastSides[0] || !_rayCastSides[1])
+        engine::Log::Error(where + "needs two edge probes in _rayCastSides (left, right); edges are not guarded", this);
+    if (!_animController) engine::Log::Warning(where + "no AnimCharacter on the rider object", this);
+
+    // The rider's body must never collide with its own ragdoll, which
+    // overlaps it while it is animated.
+    if (_animController && _rigidPhysic) {
+        const int bodyLayer = _rigidPhysic->gameObject()->layer();
+        for (const auto& part : _animController->ragdollBodies())
+            if (part && part->gameObject()->layer() != bodyLayer)
+                engine::Physics::IgnoreLayerCollision(bodyLayer, part->gameObject()->layer(), true);
+    }
+
+    _distance = InitPosition;
+    if (!_pathFollower) return;
+    _pathFollower->SetAtDistance(InitPosition);
+    const Vector3 follower = _pathFollower->transform()->position();
+    const Vector3 placed{follower.x, transform()->position().y, follower.z};
+    transform()->SetPosition(placed);
+    if (_rigidPhysic && _rigidPhysic->Body()) _rigidPhysic->Body()->SetPosition(placed);
+}
+
+void PlayerController::StartGame() {
+    if (_animController) _animController->IsIdle(false);
+}
+
+void PlayerController::EnterSegment(Vector2 startEndDistance, Direction direction,
+                                    const engine::AnimationCurve& curve) {
+    _rotDistanceMaxMin = startEndDistance;
+    _direction = direction;
+    _camRotationCurve = curve;
+}
+
+bool PlayerController::LevelContinues() const {
+    const LevelManager* level = LevelManager::Instance();
+    return !level || level->IsContinue();
+}
+
+// ---------------------------------------------------------------- frame
+
+void PlayerController::Update() {
+    if (!IsGameRunnig() || !LevelContinues()) {
+        Stop();
+        return;
+    }
+    const float dt = engine::Time::deltaTime();
+
+    ReadInput();
+    _speed = Clamp(_speed + 2.0f * _acceleration * dt, 0.0f, _maxSpeed);
+    if (_pathFollower) _lookPosition = _pathFollower->NextPointDirection(LookAheadIndex);
+    _horizontalValue = Lerp(_horizontalValue, _targetHorizontalV, dt * 5.0f);
+    if (_animController) {
+        _animController->SetVerticalValue(Clamp(SpeedFraction(_targetSpeed), 0.0f, 1.0f));
+        _animController->SetHorizontalValue(Clamp(_horizontalValue, -1.0f, 1.0f));
+    }
+    UpdateEffects();
+    CheckFall();
+}
+
+bool PlayerController::PointerOverInterface() const {
+    return MorvaneNamespace::ExtensionFunctions::IsPointerOverUIMultiPlatform(&kInterfaceQuery);
+}
+
+void PlayerController::ReadInput() {
+    if (engine::Input::GetMouseButtonDown() && !PointerOverInterface()) {
+        _prevPosition = engine::Input::mousePosition();
+        _isHendl = true;
+    }
+    if (engine::Input::GetMouseButtonUp()) {
+        _isHendl = false;
+        _targetHorizontalV = 0.0f;
+        return;
+    }
+    if (!_isHendl || !engine::Input::GetMouseButton()) return;
+
+    // Displacement from where the finger went down, not a per-frame delta:
+    // holding it to one side keeps steering.
+    const float dx = engine::Input::mousePosition().x - _prevPosition.x;
+    const float fullRate = 0.1f * static_cast<float>(engine::Screen::width());
+    const float c = fullRate > 0.0f ? Clamp(dx / fullRate, -1.0f, 1.0f) : (dx > 0.0f ? 1.0f : dx < 0.0f ? -1.0f : 0.0f);
+    if (_canFall && !EdgeGuardAllows(dx)) return;
+    if (dx == 0.0f) {
+        _targetHorizontalV = 0.0f;
+        return;
+    }
+    _targetHorizontalV = dx > 0.0f ? _maxTargetHorV : -_maxTargetHorV;
+    _tempXOffset += c * (engine::Time::deltaTime() * _xOffsetSpeed);
+}
+
+bool PlayerController::GroundUnderProbe(int side) const {
+    const size_t i = static_cast<size_t>(side);
+    // Without its probe an edge cannot be seen; it counts as ground.
+    if (i >= _rayCastSides.size() || !_rayCastSides[i]) return true;
+    return engine::Physics::Raycast(_rayCastSides[i]->position(), Vector3::down(), kProbeRayLength, _groundLayer);
+}
+
+bool PlayerController::EdgeGuardAllows(float dx) const {
+    return (GroundUnderProbe(0) || dx > 0.0f) && (GroundUnderProbe(1) || dx < 0.0f);
+}
+
+void PlayerController::UpdateEffects() {
+    if (_targetHorizontalV != 0.0f && _onGround) {
+        if (!_trails.empty() && _trails[0] && !_trails[0]->enabled())
+            for (const auto& trail : _trails)
+                if (trail) trail->SetEnabled(true);
+        // Steering right lights the left wheels, and the other way round.
+        if (_horizontalValue > 0.5f)
+            for (const auto& system : _leftParticules)
+                if (system && system->isStopped()) system->Play(true);
+        if (_horizontalValue < -0.5f)
+            for (const auto& system : _rightParticules)
+                if (system && system->isStopped()) system->Play(true);
+        return;
+    }
+    StopSideParticles();
+    if (!_onGround)
+        for (const auto& trail : _trails)
+            if (trail) trail->SetEnabled(false);
+}
+
+void PlayerController::StopSideParticles() {
+    for (const auto& system : _leftParticules) StopEmitting(system);
+    for (const auto& system : _rightParticules) StopEmitting(system);
+}
+
+void PlayerController::CheckFall() {
+    if (_isFail || GroundUnderProbe(0) || GroundUnderProbe(1)) return;
+    if (_animController) _animController->Fail(transform()->position().normalized());
+    if (_hitParticle) {
+        const Vector3 board = _skateBoardModel ? _skateBoardModel->transform()->position() : transform()->position();
+        _hitParticle->transform()->SetPosition(board + Vector3{0.0f, 0.6f, 0.0f});
+        _hitParticle->Play();
+    }
+    if (_skateBoardModel) _skateBoardModel->SetActive(false);
+    FailureStep();
+}
+
+void PlayerController::FailureStep() {
+    engine::Haptics::Haptic(engine::HapticTypes::Failure);
+    _isFail = true;
+    if (_rigidPhysic && _rigidPhysic->Body()) _rigidPhysic->Body()->SetKinematic(true);
+    if (_camera && _pelvis) {
+        _camera->m_LookAt = _pelvis;
+        _camera->m_Follow = _pelvis;
+    }
+    if (LevelManager* level = LevelManager::Instance()) {
+        level->LevelFailed();
+    } else {
+        // Without a level to end, the rider stops on its own.
+        SetIsGameRunnig(false);
+    }
+}
+
+void PlayerController::Stop() {
+    if (_rigidPhysic && _rigidPhysic->Body()) _rigidPhysic->Body()->SetVelocity(Vector3::zero());
+    if (_animController) _animController->SetVerticalValue(0.0f);
+    StopSideParticles();
+    StopEmitting(_speedParticle);
+}
+
+// ---------------------------------------------------------- physics step
+
+void PlayerController::FixedUpdate() {
+    const float dt = engine::Time::fixedDeltaTime();
+    engine::Rigidbody* body = _rigidPhysic ? _rigidPhysic->Body() : nullptr;
+
+    if (IsGameRunnig() && _pathFollower && body) {
+        _onGround = _model && engine::Physics::Raycast(_model->position(), Vector3::down(), kGroundRayLength,
+                                                       _groundLayer);
+        _pathFollower->UpdateHandle(dt);
+        _distance = _pathFollower->Distance();
+        const engine::Transform* follower = _pathFollower->transform();
+        const Vector3 target = follower->position() + follower->right() * _xOffset;
+        // Only the horizontal position is imposed; height stays under physics.
+        body->MovePosition({target.x, body->position().y, target.z});
+    }
+
+    _targetSpeed = _speedCurve.Evaluate(SpeedFraction(_speed)) * _maxSpeed;
+    if (_pathFollower) _pathFollower->SetSpeed(_targetSpeed);
+    if (SpeedFraction(_targetSpeed) > 0.4f && _speedParticle && _speedParticle->isStopped()) _speedParticle->Play();
+    _xOffset = Lerp(_xOffset, _tempXOffset, dt * _xOffsetSmoothness);
+
+    if (body) transform()->SetPosition(body->position());
+    if (_lookPosition != Vector3::zero())
+        transform()->SetRotation(
+            Quaternion::Slerp(transform()->rotation(), Quaternion::LookRotation(_lookPosition, Vector3::up()), dt * 8.0f));
+    CameraStep(dt);
+}
+
+void PlayerController::CameraStep(float dt) {
+    if (!_camera || !_cameraTransposer) return;
+    _cameraFollowOffset = _cameraTransposer->m_FollowOffset;
+    _cameraView = _camera->m_Lens.FieldOfView;
+
+    float& fov = _cameraView;
+    if (_direction != Direction::Forward) {
+        if (_rotationView > 0.0f) fov = Lerp(fov, _rotationView, 2.0f * (fov / _rotationView) * dt);
+    } else if (_targetSpeed >= 0.5f * _maxSpeed) {
+        if (_movementView != 0.0f) fov = Lerp(fov, _movementView, 2.0f * std::fabs(fov / _movementView) * dt);
+    }
+    _camera->m_Lens.FieldOfView = fov;
+
+    _cameraFollowOffset.z =
+        IsGameRunnig() ? Lerp(_cameraFollowOffset.z, kRunningCameraDistance, dt) : kIdleCameraDistance;
+    _cameraFollowOffset.x = _rotatonXOffset * _cameraOffsetX;
+    _cameraTransposer->m_FollowOffset = _cameraFollowOffset;
+
+    if (_direction != Direction::Forward) {
+        const float p = ExtensionMethods::ReMapping(_distance, _rotDistanceMaxMin.x, _rotDistanceMaxMin.y, 0.0f, 1.0f);
+        // A segment of no length has no progress; the swing holds.
+        if (std::isfinite(p)) _cameraOffsetX = -(_camRotationCurve.Evaluate(p) * static_cast<float>(_direction));
+    } else {
+        _cameraOffsetX = engine::Mathf::SmoothStep(_cameraOffsetX, 0.0f, dt * 8.0f);
+    }
+}
