@@ -377,7 +377,15 @@ void PhysicsWorld::RebuildCompound(Rigidbody& body) {
         c.childIndex_ = static_cast<int>(i);
         compound->addChildShape(ToBullet(c.offsetPosition_, c.offsetRotation_), c.shape_.get());
     }
-    body.body_->setCollisionShape(compound.get());
+    // A lone collider at the body's origin is handed to Bullet as it is: a
+    // compound of one costs a second collision dispatch on every contact.
+    bool lone = false;
+    if (body.children_.size() == 1) {
+        const Collider& c = *body.children_.front();
+        const Quaternion q = c.offsetRotation_;
+        lone = c.offsetPosition_.sqrMagnitude() == 0.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f;
+    }
+    body.body_->setCollisionShape(lone ? body.children_.front()->shape_.get() : compound.get());
     body.compound_ = std::move(compound);
     InsertBody(body);
 }
@@ -402,7 +410,7 @@ void PhysicsWorld::InsertBody(Rigidbody& body) {
     } else {
         b.setCollisionFlags(flags & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         btVector3 inertia(0, 0, 0);
-        if (!body.children_.empty()) body.compound_->calculateLocalInertia(body.mass_, inertia);
+        if (!body.children_.empty()) b.getCollisionShape()->calculateLocalInertia(body.mass_, inertia);
         b.setMassProps(body.mass_, inertia);
         b.forceActivationState(ACTIVE_TAG);
         b.activate(true);
