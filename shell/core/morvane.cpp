@@ -7,19 +7,22 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/template.h"
-#include "engine/storage/preferences.h"
 #include "engine/services/haptics.h"
+#include "engine/storage/preferences.h"
+#include "engine/tween/tween.h"
 #include "shell/core/animation_module.h"
 #include "shell/services/analytics_module.h"
 #include "shell/services/audio_module.h"
+#include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
 
 ENGINE_REGISTER_COMPONENT(Morvane);
 
 void Morvane::DeclareFields(engine::Fields<Morvane>& f) {
+    // The ads, gallery and shop modules join this list when they exist.
     f("analyticsModule", &Morvane::analyticsModule)("animationModule", &Morvane::animationModule)(
-        "audioModule", &Morvane::audioModule);
+        "audioModule", &Morvane::audioModule)("uiModule", &Morvane::uiModule);
 }
 
 void Morvane::Initialize() {
@@ -38,7 +41,11 @@ engine::Ref<Module> CreateMissing(engine::Ref<Module> existing, const char* name
     if (existing != nullptr) return existing;
     engine::GameObject* object = engine::GameObject::Create(name);
     Module* module = object->AddComponent<Module>();
-    if (home) object->transform()->SetParent(home, true);
+    if (home) {
+        object->transform()->SetParent(home, true);
+    } else {
+        engine::DontDestroyOnLoad(object);  // a root module is not detached later
+    }
     return module;
 }
 
@@ -47,16 +54,21 @@ engine::Ref<Module> CreateMissing(engine::Ref<Module> existing, const char* name
 void Morvane::Awake() {
     SingletonBehaviour<Morvane>::Awake();
 
-    // The created modules go under the UI module's parent; until the
-    // interface module exists that is the hub itself.
-    engine::Transform* home = transform();
+    // Created modules go beside the UI module, so they are detached and
+    // kept across scene loads with the others below.
+    if (uiModule == nullptr) engine::Log::Warning("Unassigned UI module in Morvane!", this);
+    engine::Transform* home = uiModule != nullptr ? uiModule->transform()->parent() : transform();
     analyticsModule = CreateMissing(analyticsModule, "Analytics", home);
     animationModule = CreateMissing(animationModule, "Animation", home);
     audioModule = CreateMissing(audioModule, "Audio", home);
 
+    ads_ = adsModule;
     analytics_ = analyticsModule;
     animation_ = animationModule;
     audio_ = audioModule;
+    gallery_ = galleryModule;
+    shop_ = shopModule;
+    ui_ = uiModule;
 
     engine::Screen::SetSleepTimeoutNever(true);
     engine::Haptics::iOSInitializeHaptics();
@@ -80,10 +92,17 @@ void Morvane::Awake() {
     if (analyticsModule != nullptr) analyticsModule->Initialize();
 }
 
+// Hands each configurable module its configuration asset. The ads, gallery
+// and shop modules ("AdsConfiguration", "GalleryConfiguration",
+// "ShopConfiguration") are not part of the shell yet, so there is nothing to
+// hand over; a missing module or asset is skipped.
 void Morvane::Start() {}
 
 void Morvane::OnLevelClosed() {
+    if (uiModule != nullptr) uiModule->ClearCelebrationParticles();
+    // Deferred shows and hides happen now, fades jump to their end.
     if (animationModule != nullptr) animationModule->Clear(false);
+    engine::Tween::KillEverything(false);
 }
 
 }  // namespace MorvaneNamespace

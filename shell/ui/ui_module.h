@@ -1,0 +1,230 @@
+#pragma once
+// The shell's interface module (Morvane::UI()): owns every interface
+// element, shows and hides them by UIElementType (optionally after a delay
+// and with an automatic hide), fades the whole screen through an overlay
+// and changes scenes behind that fade, runs a yes/no dialog, and keeps the
+// always-present displays up to date: the coin total, the stage progress
+// bar, the fever bar and three settable labels.
+//
+// Durations are real seconds; a negative one selects each element's natural
+// timing (see UIElement). The host listens to the level buttons through the
+// four ButtonClickDelegate events.
+//
+// Per-type behaviour that runs after the generic show and hide steps (menus,
+// top bar, level-end menus, ...) lives in ui_module_extras.cpp.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/math/vector3.h"
+#include "shell/core/i_animation_job.h"
+#include "shell/ui/button_click_delegate.h"
+#include "shell/ui/ui_element.h"
+#include "shell/ui/ui_element_type.h"
+
+namespace engine {
+class Animation;
+class Button;
+class Camera;
+class Canvas;
+class GameObject;
+class Image;
+class Text;
+class Transform;
+}  // namespace engine
+
+namespace MorvaneNamespace {
+
+class ParticlesHolder;
+
+class UIModule : public engine::Component {
+    ENGINE_COMPONENT(UIModule)
+public:
+    static constexpr float UI_ELEMENTS_DEFAULT_TOGGLE_DURATION = -0.25f;
+    static constexpr float DEFAULT_FADE_DURATION = 0.25f;
+
+    using UIElementDelegate = engine::Event<UIElementType>;
+    using DialogAction = std::function<void()>;
+
+    // A deferred Show or Hide. It cannot be cancelled and survives scene
+    // changes: it always happens when its time comes (or at once when a
+    // level closes and every pending job is completed).
+    class UIElementSetVisibilityJob final : public IAnimationJob {
+    public:
+        void Initialize(UIElementType type, bool shouldShow, float delay, float duration, float autoHideInSeconds);
+        bool Execute(float deltaTime) override;
+        bool CheckAnimatedObject(const engine::Object* animatedObject) const override;
+        bool IsValid() const override;
+        void Clear() override;
+
+    private:
+        UIElementType type = UIElementType::TotalCoinsText;
+        bool shouldShow = false;
+        float duration = 0.0f;
+        float autoHideInSeconds = 0.0f;
+        float t = 0.0f;
+    };
+
+    // Keeps one transform at a fixed offset (in the target's local space)
+    // and with the target's rotation, for a limited time.
+    class FollowTransformJob final : public IAnimationJob {
+    public:
+        void Initialize(engine::Transform* transform, engine::Transform* target, engine::Vector3 positionOffset,
+                        float duration);
+        bool Execute(float deltaTime) override;
+        bool CheckAnimatedObject(const engine::Object* animatedObject) const override;
+        bool IsValid() const override;
+        void Clear() override;
+
+    private:
+        engine::Ref<engine::Transform> transform;
+        engine::Ref<engine::Transform> target;
+        engine::Vector3 positionOffset{};
+        float t = 0.0f;
+    };
+
+    UIModule();
+
+    // --- Element visibility -------------------------------------------------
+    void Show(UIElementType target, float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, float delay = 0.0f,
+              float autoHideInSeconds = 0.0f);
+    void Hide(UIElementType target, float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION, float delay = 0.0f);
+    // False for a type without an element.
+    bool IsVisible(UIElementType target) const;
+    void HideAllHUDElements(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    void HideAllTutorials(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    void HideAllLoadingBars(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    void HideAllMenus(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    // HUD, tutorials, loading bars, menus, in that order.
+    void HideAllUIElements(float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+
+    // --- Fades and scene changes --------------------------------------------
+    // The screen goes dark / comes back, through the overlay alone (no
+    // per-type extras, no OnUIElementShown).
+    void FadeOut(float duration = DEFAULT_FADE_DURATION);
+    void FadeIn(float duration = DEFAULT_FADE_DURATION);
+    // Fade, then wait the fade (plus 0.02 s after a fade-out) in real time.
+    engine::Routine FadeOutRoutine(float duration = DEFAULT_FADE_DURATION);
+    engine::Routine FadeInRoutine(float duration = DEFAULT_FADE_DURATION);
+    // Fades out, closes the level (completing every pending interface job),
+    // loads the scene and fades back in; runs on the module, which outlives
+    // the load.
+    void FadeToScene(int sceneBuildIndex, float duration = DEFAULT_FADE_DURATION);
+    void FadeToScene(std::string sceneName, float duration = DEFAULT_FADE_DURATION);
+    engine::Routine FadeToSceneRoutine(int sceneBuildIndex, float duration = DEFAULT_FADE_DURATION);
+    engine::Routine FadeToSceneRoutine(std::string sceneName, float duration = DEFAULT_FADE_DURATION);
+
+    // --- Dialog -------------------------------------------------------------
+    void ShowDialog(std::string_view label, DialogAction yesButtonAction, DialogAction noButtonAction = {},
+                    float duration = UI_ELEMENTS_DEFAULT_TOGGLE_DURATION);
+    // The picked action runs after the dialog has started to hide. The
+    // dialog's buttons call this only while the dialog is visible.
+    void OnDialogButtonClicked(bool yesButtonClicked);
+
+    // --- Displays -----------------------------------------------------------
+    void SetTotalCoins(int64_t totalCoins, bool animate);
+    void SetFeverProgress(float progress);
+    // currentCheckpoint counts reached slots (0 to the slot count). A 0
+    // without `immediately` means a stage has just been finished: the bar
+    // stays full for a moment before the next stage's numbers show.
+    void SetProgress(int currentStage, int currentCheckpoint, bool immediately = false);
+    std::string_view TapToDoStuffTutorialLabel() const;
+    void SetTapToDoStuffTutorialLabel(std::string_view text);
+    std::string_view TopCurrentLevelLabel() const;
+    void SetTopCurrentLevelLabel(std::string_view text);
+    std::string_view CalloutLabel() const;
+    void SetCalloutLabel(std::string_view text);
+    int64_t DisplayedTotalCoins() const { return displayedTotalCoins; }
+    float DisplayedFeverProgress() const { return displayedFeverProgress; }
+
+    // Stops and clears the celebration particles and switches their root off.
+    void ClearCelebrationParticles();
+
+    // --- Scene and camera ---------------------------------------------------
+    engine::Camera* Camera() const { return camera.get(); }
+    engine::Transform* CameraTransform() const { return cameraTransform.get(); }
+    int ShopPrecedingSceneIndex() const { return shopPrecedingSceneIndex; }
+    void SetShopPrecedingSceneIndex(int index) { shopPrecedingSceneIndex = index; }
+    // The outermost canvas at or above the component's object, or null.
+    static engine::Canvas* FindRootCanvasOf(const engine::Component* component);
+    void OnActiveSceneChanged(const engine::Scene& previous, const engine::Scene& next);
+    // Makes the top restart and skip buttons interactable again after 2 s.
+    engine::Routine ReEnableTopButtonsRoutine();
+
+    // --- Host events --------------------------------------------------------
+    ButtonClickDelegate StartLevelButtonClicked;
+    ButtonClickDelegate RestartLevelButtonClicked;
+    ButtonClickDelegate NextLevelButtonClicked;
+    ButtonClickDelegate SkipLevelButtonClicked;
+    UIElementDelegate OnUIElementShown;
+
+    // For tests and tools: the registered element of a type, or null.
+    const UIElement* FindElement(UIElementType target) const;
+    const UIElement& FadeOverlay() const { return fadeOverlay; }
+
+    static void DeclareFields(engine::Fields<UIModule>& f);
+
+protected:
+    void Awake() override;
+
+private:
+    using Registry = std::unordered_map<UIElementType, UIElement*, UIElement::Comparer, UIElement::Comparer>;
+
+    void BuildRegistry();
+    void WireButtons();
+    UIElement* Find(UIElementType target) const;
+    void SetSlots(int activeCount);
+    void WriteStageTexts(int currentStage);
+    engine::Routine UpdateHUDStageTextsRoutine(int currentStage);
+
+    // Per-type extras, run after the generic steps of Show and Hide on every
+    // call that reaches them (also when the element was already in that
+    // state). Defined in ui_module_extras.cpp.
+    void RunShowExtras(UIElementType target);
+    void RunHideExtras(UIElementType target);
+
+    // Authored.
+    std::vector<UIElement> uiElements;
+    UIElement fadeOverlay;
+    engine::Ref<engine::Text> currentStageText;
+    engine::Ref<engine::Text> nextStageText;
+    std::vector<engine::Ref<engine::Image>> progressbarSlots;
+    std::string progressbarInactive;
+    std::string progressbarInactiveBonus;
+    std::string progressbarActive;
+    engine::Ref<engine::Text> totalCoinsText;
+    engine::Ref<engine::Animation> totalCoinsTextAnim;
+    engine::Ref<engine::Text> topCurrentLevelText;
+    engine::Ref<engine::Text> mainMenuCoinsText;
+    engine::Ref<engine::Text> tapToDoStuffTutorialText;
+    engine::Ref<engine::Image> feverSlider;
+    engine::Ref<engine::Text> dialogLabel;
+    engine::Ref<engine::Button> dialogNoButton;
+    engine::Ref<engine::Button> dialogYesButton;
+    engine::Ref<engine::Text> calloutText;
+    engine::Ref<engine::Button> topRestartLevelButton;
+    engine::Ref<engine::Button> topSkipLevelButton;
+    engine::Ref<ParticlesHolder> celebrationParticles;
+    engine::Ref<engine::GameObject> celebrationParticlesRoot;
+
+    // Run time.
+    Registry uiElementsDictionary;
+    std::vector<UIElementCanvas> uiElementCanvases;
+    DialogAction dialogNoButtonAction;
+    DialogAction dialogYesButtonAction;
+    int shopPrecedingSceneIndex = 0;
+    engine::Ref<engine::Camera> camera;
+    engine::Ref<engine::Transform> cameraTransform;
+    int64_t displayedTotalCoins = -1;
+    float displayedFeverProgress = 0.0f;
+};
+
+}  // namespace MorvaneNamespace
