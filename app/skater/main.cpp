@@ -3,11 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/skater/headless_session.h"
+#include "app/skater/save_command.h"
 #include "app/skater/session_options.h"
+#include "app/skater/windowed_session.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -20,8 +24,13 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // `skater save ...` works on save files and never starts a session.
+    if (argc > 1 && std::string_view(argv[1]) == "save") {
+        return RunSaveCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
     CLI::App app{"Skater: ride a closed track, steer with a finger."};
     app.set_version_flag("--version", SKATER_VERSION);
+    app.footer("Save files: skater save show FILE | skater save reset FILE (skater save --help)");
     SessionOptions options;
     app.add_flag("--headless", options.headless, "Run without a window or sound");
     app.add_flag("--autoplay", options.autoplay, "Let the built-in bot play");
@@ -42,7 +51,7 @@ int main(int argc, char** argv) {
         options.headless = true;
     }
     if (!options.headless) {
-        std::puts("skater: the windowed game is not built yet, running headless");
+        if (const std::optional<int> code = RunWindowedSession(options)) return *code;
     }
     return RunHeadlessSession(options);
 }
