@@ -41,14 +41,21 @@ public:
         return true;
     }
 
+    // A subscriber that throws ends this Invoke; the exception reaches the
+    // caller and the event stays usable.
     void Invoke(Args... args) {
-        ++invoking_;
+        struct Running {
+            Event& event;
+            explicit Running(Event& e) : event(e) { ++event.invoking_; }
+            ~Running() {
+                if (--event.invoking_ == 0) event.Compact();
+            }
+        } running(*this);
         const size_t count = subscribers_.size();
         for (size_t i = 0; i < count; ++i) {
             if (subscribers_[i].token == 0) continue;
             subscribers_[i].callback(args...);
         }
-        if (--invoking_ == 0) Compact();
     }
 
 private:
