@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "app/skater/headless_session.h"
 #include "app/skater/save_command.h"
 #include "app/skater/session_options.h"
-#include "app/skater/windowed_session.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
         options.headless = true;
     }
     if (!options.headless) {
-        if (const std::optional<int> code = RunWindowedSession(options)) return *code;
+        std::puts("skater: the windowed game is not built yet, running headless");
     }
     return RunHeadlessSession(options);
 }

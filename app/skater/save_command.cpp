@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/storage/data_folder.h"
-#include "engine/storage/file_io.h"
+#include "engine/storage/nrbf_file.h"
 #include "engine/storage/nrbf_reader.h"
 #include "shell/gallery/gallery_save_data.h"
 #include "shell/shop/shop_save_data.h"
@@ -100,7 +100,7 @@ Decoded DecodeSaveFile(const fs::path& file, std::string_view bytes) {
 }
 
 int Show(const fs::path& file, std::ostream& out, std::ostream& err) {
-    const engine::ReadResult read = engine::ReadWholeFile(file);
+    const engine::ReadResult read = nrbf::ReadRecordFileBytes(file);
     if (!read.bytes) {
         err << "skater save show: " << read.error << "\n";
         return kFailed;

@@ -9,12 +9,22 @@
 // Saving replaces the file atomically (temporary file, flush, rename): a
 // crash or a full disk leaves the old file or the new one. A failure is
 // logged as an exception and the old file stays as it was.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "engine/storage/file_io.h"
 #include "engine/storage/nrbf_schema.h"
 
 namespace engine::nrbf {
+
+// Save files are small; a larger file is refused without being read.
+inline constexpr std::uintmax_t kMaxRecordFileSize = std::uintmax_t{64} << 20;
+
+// The bytes of a save file, refusing (with a reason naming the file) what is
+// not a regular file or is larger than kMaxRecordFileSize, so a device, a
+// pipe or a runaway file can neither hang the reader nor exhaust memory.
+ReadResult ReadRecordFileBytes(const std::filesystem::path& path);
 
 std::optional<Record> LoadRecordFile(const std::filesystem::path& path, const ClassSchema& schema);
 

@@ -3,6 +3,7 @@
 // foreign files refused with the file named and left in place, and reset
 // writing a default record that show reads back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -109,6 +110,7 @@ TEST_F(SaveCommandTest, UnreadableFilesAreRefusedNamingTheFileAndLeftInPlace) {
     std::ofstream(Path("configuration.dat"), std::ios::binary) << truncated;
     ASSERT_TRUE(MorvaneNamespace::SaveShopSaveData(Path("levels.dat"), SampleShop()));  // the wrong record
     std::ofstream(Path("notes.txt")) << "hello";
+    ASSERT_EQ(::mkfifo(Path("pipe.dat").c_str(), 0600), 0);  // reading it would wait forever
 
     struct Case {
         std::string file;
@@ -119,6 +121,7 @@ TEST_F(SaveCommandTest, UnreadableFilesAreRefusedNamingTheFileAndLeftInPlace) {
         {"levels.dat", "the root is an object of class \"MorvaneNamespace.ShopModule+SaveData\""},
         {"notes.txt", "at offset 0: expected the stream header"},
         {"missing.dat", "No such file"},
+        {"pipe.dat", "is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/file_io.h"
+#include "engine/storage/nrbf_file.h"
 #include "shell/gallery/gallery_save_data.h"
 #include "shell/shop/shop_save_data.h"
 
@@ -124,6 +125,27 @@ TEST_F(SaveFileTest, FileWithAnotherRootIsLoggedAndKeptAside) {
     EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(Path("configuration.dat.damaged")), gallery);
 }
 
+// Neither a folder where the file belongs nor an absurdly large file is
+// read; both are kept aside like a damaged file, so saving works again.
+TEST_F(SaveFileTest, WhatCannotBeASaveFileIsNotReadButKeptAside) {
+    fs::create_directories(Path("configuration.dat") / "inside");
+    {
+        std::ofstream(Path("levels.dat"), std::ios::binary) << "x";
+    }
+    fs::resize_file(Path("levels.dat"), engine::nrbf::kMaxRecordFileSize + 1);  // sparse: no disk used
+
+    LogCapture log;
+    EXPECT_EQ(MorvaneNamespace::LoadShopSaveData(Path("configuration.dat")), ShopSaveData{});
+    EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(Path("levels.dat")), GallerySaveData{});
+    EXPECT_EQ(log.Count(LogLevel::Exception, "configuration.dat\" is not a regular file"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Exception, "levels.dat\" holds 67108865 bytes, more than a save file can"), 1);
+    EXPECT_TRUE(fs::is_directory(Path("configuration.dat.damaged") / "inside"));
+    EXPECT_EQ(fs::file_size(Path("levels.dat.damaged")), engine::nrbf::kMaxRecordFileSize + 1);
+
+    EXPECT_TRUE(MorvaneNamespace::SaveShopSaveData(Path("configuration.dat"), SampleShop(3, 1)));
+    EXPECT_EQ(MorvaneNamespace::LoadShopSaveData(Path("configuration.dat")), SampleShop(3, 1));
+}
+
 TEST_F(SaveFileTest, FailedSaveIsLoggedAndReportsFailure) {
     WriteRaw(Path("not-a-folder"), "x");
     LogCapture log;
@@ -196,6 +218,10 @@ TEST_F(SaveFileTest, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     int temporaries = 0;
     for (const auto& f : Files()) temporaries += f.string().find(".tmp-") != std::string::npos;
     std::printf("kills mid-write: %d, last round %lld\n", temporaries, (long long)lastSeen);
+
+    // The next save clears what the killed writers left behind.
+    ASSERT_TRUE(MorvaneNamespace::SaveShopSaveData(path, CrashRecord(lastSeen + 1)));
+    EXPECT_EQ(Files(), std::vector<fs::path>{"configuration.dat"});
 }
 
 }  // namespace
