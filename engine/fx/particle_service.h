@@ -14,6 +14,9 @@ public:
     void Add(ParticleSystem* system);
     void Remove(ParticleSystem* system);
     void Render() override;
+    // Every registered system; a removed one reads as null until the next
+    // Render. For the drawing layer.
+    const std::vector<ParticleSystem*>& systems() const { return systems_; }
 
 private:
     std::vector<ParticleSystem*> systems_;

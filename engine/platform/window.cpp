@@ -49,7 +49,8 @@ Window::Window(const WindowOptions& options) {
     }
     context_ = context;
     // Hidden windows (tests, screenshots) must not wait for a display.
-    SDL_GL_SetSwapInterval(options.vsync && !options.hidden ? 1 : 0);
+    const bool wantVsync = options.vsync && !options.hidden;
+    vsync_ = SDL_GL_SetSwapInterval(wantVsync ? 1 : 0) == 0 && wantVsync;
 }
 
 Window::~Window() {

@@ -1,8 +1,8 @@
 #pragma once
 // The game's window: an SDL2 window with an OpenGL 3.3 core context made
 // current on the calling thread. Without a display SDL's offscreen driver
-// still gives a context (Mesa through EGL), so screenshots and screen tests
-// run headless too.
+// (SDL_VIDEODRIVER=offscreen) still gives a context through EGL; tests and
+// screenshots without a screen run under Xvfb.
 #include <string>
 
 struct SDL_Window;
@@ -39,6 +39,9 @@ public:
     unsigned id() const;
     const char* videoDriver() const;
 
+    // True when swapping waits for the display (the frame rate is paced).
+    bool vsync() const { return vsync_; }
+
     void SwapBuffers();
     SDL_Window* native() const { return window_; }
 
@@ -46,6 +49,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool ownsVideo_ = false;
+    bool vsync_ = false;
     std::string error_;
 };
 

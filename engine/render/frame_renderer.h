@@ -3,10 +3,9 @@
 // sky, the scene seen by the main camera, then the interface. The window
 // shows the picture; screenshots and screen tests read it back.
 //
-// It draws after Runtime::Tick has returned, when every service has run
-// its late-frame work (the camera rig, particles, trails, the interface
-// layout) and the frame's destroyed objects are gone; a frame that ended
-// in a scene load is not drawn, since the new scene has not run a frame yet.
+// The render service calls Draw from the runtime's Render hook, when every
+// late-frame hook and the services that finish a frame (the camera rig,
+// particles, trails, the interface layout) have run.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@ class TextureCache;
 struct FrameTimings {
     double sceneSeconds = 0.0;
     double interfaceSeconds = 0.0;
+    double totalSeconds() const { return sceneSeconds + interfaceSeconds; }
 };
 
 class FrameRenderer {
@@ -35,6 +35,7 @@ public:
     // Needs a current OpenGL 3.3 context. False with the reason in error().
     bool Init();
     const std::string& error() const { return error_; }
+    bool ready() const { return ready_; }
 
     // Draws the current runtime at `width` × `height` pixels.
     void Draw(int width, int height);
@@ -44,9 +45,11 @@ public:
     void ReadPixels(std::vector<uint8_t>& rgba) const { target_.ReadPixels(rgba); }
     int width() const { return target_.width(); }
     int height() const { return target_.height(); }
+    long long framesDrawn() const { return framesDrawn_; }
 
     InterfaceRenderer& interface() { return *interface_; }
     SceneRenderer& scene() { return *scene_; }
+    TextureCache& textures() { return *textures_; }
     const FrameTimings& timings() const { return timings_; }
 
 private:
@@ -56,6 +59,7 @@ private:
     RenderTarget target_;
     FrameTimings timings_;
     std::string error_;
+    long long framesDrawn_ = 0;
     bool ready_ = false;
 };
 

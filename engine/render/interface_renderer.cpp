@@ -45,6 +45,39 @@ void main() { outColor = texture(uTexture, vUv) * vColor; }
 
 bool SameClip(const auto& a, const auto& b) { return a.on == b.on && (!a.on || a.rect == b.rect); }
 
+// Nine quads: corners keep the sprite's border size (shrunk evenly when
+// the rectangle is smaller than both borders), edges stretch one way, the
+// middle both.
+void BuildSliced(Rect r, const SpriteBorder& b, Color color, VertexHelper& out) {
+    out.Clear();
+    if (r.width <= 0.0f || r.height <= 0.0f) return;
+    float left = b.left, right = b.right, bottom = b.bottom, top = b.top;
+    if (left + right > r.width) {
+        const float k = r.width / (left + right);
+        left *= k;
+        right *= k;
+    }
+    if (bottom + top > r.height) {
+        const float k = r.height / (bottom + top);
+        bottom *= k;
+        top *= k;
+    }
+    const float xs[4] = {r.xMin(), r.xMin() + left, r.xMax() - right, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + bottom, r.yMax() - top, r.yMax()};
+    const float us[4] = {0.0f, b.left / b.width, 1.0f - b.right / b.width, 1.0f};
+    const float vs[4] = {0.0f, b.bottom / b.height, 1.0f - b.top / b.height, 1.0f};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            if (xs[x + 1] - xs[x] <= 0.0f || ys[y + 1] - ys[y] <= 0.0f) continue;
+            const UIVertex quad[4] = {{{xs[x], ys[y], 0}, color, {us[x], vs[y]}},
+                                      {{xs[x], ys[y + 1], 0}, color, {us[x], vs[y + 1]}},
+                                      {{xs[x + 1], ys[y + 1], 0}, color, {us[x + 1], vs[y + 1]}},
+                                      {{xs[x + 1], ys[y], 0}, color, {us[x + 1], vs[y]}}};
+            out.AddQuad(quad);
+        }
+    }
+}
+
 Rect Intersect(Rect a, Rect b) {
     const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
     const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
@@ -206,7 +239,16 @@ void InterfaceRenderer::AddGraphic(const Graphic& graphic, float alpha, const Cl
     unsigned texture = textures_->white();
     const Image* image = dynamic_cast<const Image*>(&graphic);
     if (image) texture = textures_->Get("sprites", image->sprite());
-    if (image && image->type() == Image::Type::Filled && IsRadial(image->fillMethod())) {
+    const bool sliced = image && (image->type() == Image::Type::Sliced || image->type() == Image::Type::SlicedFilled);
+    SpriteBorder border;
+    if (sliced) border = textures_->Border("sprites", image->sprite());
+    if (sliced && border.any()) {
+        // A sliced fill keeps its rounded ends at the cut.
+        if (image->type() == Image::Type::SlicedFilled && image->fillAmount() <= 0.0f)
+            scratch_.Clear();
+        else
+            BuildSliced(image->visibleRect(), border, image->color(), scratch_);
+    } else if (image && image->type() == Image::Type::Filled && IsRadial(image->fillMethod())) {
         const Rect r = graphic.rectTransform().rect();
         BuildRadialFill(r, image->fillMethod(), image->fillOrigin(), image->fillClockwise(), image->fillAmount(),
                         image->color(), scratch_);

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/assets.h"
@@ -24,6 +26,32 @@ namespace engine {
 
 namespace {
 constexpr int kMaxTextureSide = 8192;
+
+// White shapes with soft (anti-aliased) edges for the interface.
+bool MakeBuiltInShape(const std::string& name, std::vector<unsigned char>& rgba, int& w, int& h,
+                      SpriteBorder& border) {
+    const bool rounded = name == "Rounded";
+    const bool circle = name == "Circle";
+    if (!rounded && !circle) return false;
+    w = h = 64;
+    const float radius = rounded ? 22.0f : 32.0f;
+    if (rounded) border = {24, 24, 24, 24, 64, 64};
+    rgba.resize(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // Distance outside the shape: rounded corners of `radius`.
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            const float cx = std::clamp(px, radius, static_cast<float>(w) - radius);
+            const float cy = std::clamp(py, radius, static_cast<float>(h) - radius);
+            const float outside = std::hypot(px - cx, py - cy) - radius;
+            const float coverage = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            unsigned char* p = &rgba[static_cast<size_t>((y * w + x) * 4)];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(std::lround(coverage * 255.0f));
+        }
+    }
+    return true;
+}
 
 // Built-in patterns, light on white so a material colour tints them.
 bool MakeBuiltIn(const std::string& name, std::vector<unsigned char>& rgba, int& w, int& h) {
@@ -63,8 +91,8 @@ unsigned CreateTexture(int width, int height, const unsigned char* rgba, bool re
 TextureCache::~TextureCache() { Clear(); }
 
 void TextureCache::Clear() {
-    for (auto& [key, texture] : textures_)
-        if (texture) glDeleteTextures(1, &texture);
+    for (auto& [key, entry] : textures_)
+        if (entry.texture) glDeleteTextures(1, &entry.texture);
     textures_.clear();
     if (white_) glDeleteTextures(1, &white_);
     white_ = 0;
@@ -78,49 +106,67 @@ unsigned TextureCache::white() {
     return white_;
 }
 
-unsigned TextureCache::Get(std::string_view folder, std::string_view name) {
-    if (name.empty()) return white();
+const TextureCache::Entry& TextureCache::Find(std::string_view folder, std::string_view name) {
     key_.assign(folder);
     key_.push_back('/');
     key_.append(name);
     auto found = textures_.find(key_);
     if (found == textures_.end()) found = textures_.emplace(key_, Load(std::string(folder), std::string(name))).first;
-    return found->second ? found->second : white();
+    return found->second;
 }
 
-unsigned TextureCache::Load(const std::string& folder, const std::string& name) {
+unsigned TextureCache::Get(std::string_view folder, std::string_view name) {
+    if (name.empty()) return white();
+    const unsigned texture = Find(folder, name).texture;
+    return texture ? texture : white();
+}
+
+SpriteBorder TextureCache::Border(std::string_view folder, std::string_view name) {
+    if (name.empty()) return {};
+    return Find(folder, name).border;
+}
+
+TextureCache::Entry TextureCache::Load(const std::string& folder, const std::string& name) {
     std::vector<unsigned char> pixels;
     int w = 0, h = 0;
-    if (MakeBuiltIn(name, pixels, w, h)) return CreateTexture(w, h, pixels.data(), true);
+    Entry entry;
+    if (MakeBuiltInShape(name, pixels, w, h, entry.border)) {
+        entry.texture = CreateTexture(w, h, pixels.data(), false);
+        return entry;
+    }
+    if (MakeBuiltIn(name, pixels, w, h)) {
+        entry.texture = CreateTexture(w, h, pixels.data(), true);
+        return entry;
+    }
 
     const std::string asset = folder + "/" + name + ".png";
     std::string error;
     const auto path = Assets::Resolve(asset, &error);
     if (!path) {
         Log::Warning("Texture \"" + name + "\" is not a usable name: " + error);
-        return 0;
+        return entry;
     }
     ReadResult file = ReadWholeFile(*path);
     if (!file.bytes) {
         Log::Warning("Texture " + asset + " could not be read: " + file.error);
-        return 0;
+        return entry;
     }
     int channels = 0;
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes->data()),
                                static_cast<int>(file.bytes->size()), &w, &h, &channels) ||
         w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
         Log::Warning("Texture " + asset + " is not a PNG picture of at most 8192 pixels a side");
-        return 0;
+        return entry;
     }
     stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.bytes->data()),
                                              static_cast<int>(file.bytes->size()), &w, &h, &channels, 4);
     if (!decoded) {
         Log::Warning("Texture " + asset + " is damaged: " + stbi_failure_reason());
-        return 0;
+        return entry;
     }
-    const unsigned texture = CreateTexture(w, h, decoded, true);
+    entry.texture = CreateTexture(w, h, decoded, true);
     stbi_image_free(decoded);
-    return texture;
+    return entry;
 }
 
 }  // namespace engine

@@ -1,13 +1,23 @@
 #pragma once
 // GPU textures by asset name: PNG files under a folder of the assets
 // ("textures/NAME.png", "sprites/NAME.png"), loaded once on first use. A
-// few names are built in and made in code ("Checker", "Stripes"). A name
-// that cannot be loaded is reported once and drawn untextured (white).
+// few names are built in and made in code: "Checker" and "Stripes" for
+// materials, "Rounded" (a rounded rectangle with 24-pixel borders, for
+// sliced images) and "Circle" for the interface. A name that cannot be
+// loaded is reported once and drawn untextured (white).
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace engine {
+
+// Sprite borders in pixels of a sprite `width` × `height` pixels: the
+// parts a sliced image keeps unstretched.
+struct SpriteBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    float width = 1, height = 1;
+    bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
+};
 
 class TextureCache {
 public:
@@ -18,14 +28,21 @@ public:
 
     // The texture for `name` in `folder`, or the white texture.
     unsigned Get(std::string_view folder, std::string_view name);
+    // The borders of a sprite (none for most).
+    SpriteBorder Border(std::string_view folder, std::string_view name);
     // 1×1 white: untextured drawing uses it so every draw samples something.
     unsigned white();
     void Clear();
 
 private:
-    unsigned Load(const std::string& folder, const std::string& name);
+    struct Entry {
+        unsigned texture = 0;  // 0: failed
+        SpriteBorder border;
+    };
+    const Entry& Find(std::string_view folder, std::string_view name);
+    Entry Load(const std::string& folder, const std::string& name);
 
-    std::unordered_map<std::string, unsigned> textures_;  // "folder/name" → texture (0: failed)
+    std::unordered_map<std::string, Entry> textures_;  // by "folder/name"
     std::string key_;                                     // scratch, kept for its capacity
     unsigned white_ = 0;
 };

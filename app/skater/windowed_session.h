@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+
+#include "app/skater/session_options.h"
+
+// Plays the game in a window: drawing, touch and mouse input, sound through
+// the sound device (silent when none opens). Escape quits, F12 saves a
+// screenshot to the data folder. With --screenshot FILE it runs --frames N
+// frames on the virtual clock, writes the picture and exits.
+//
+// Returns the process exit code, or nothing when no window can be opened
+// (no display, no OpenGL 3.3): the caller then runs headless.
+std::optional<int> RunWindowedSession(const SessionOptions& options);

@@ -1,0 +1,63 @@
+#include "engine/render/frame_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+
+#include "engine/render/interface_renderer.h"
+#include "engine/render/scene_renderer.h"
+#include "engine/render/texture_cache.h"
+
+namespace engine {
+
+namespace {
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+}  // namespace
+
+FrameRenderer::FrameRenderer()
+    : textures_(std::make_unique<TextureCache>()),
+      scene_(std::make_unique<SceneRenderer>()),
+      interface_(std::make_unique<InterfaceRenderer>()) {}
+
+// The GPU objects go before the textures they may refer to.
+FrameRenderer::~FrameRenderer() {
+    interface_.reset();
+    scene_.reset();
+    textures_.reset();
+}
+
+bool FrameRenderer::Init() {
+    ready_ = false;
+    if (!scene_->Init(*textures_, &error_)) return false;
+    if (!interface_->Init(*textures_, &error_)) return false;
+    if (!target_.Resize(1, 1)) {
+        error_ = "the driver refuses an off-screen picture";
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void FrameRenderer::Draw(int width, int height) {
+    if (!ready_) return;
+    if (!target_.Resize(width, height)) return;
+    target_.Bind();
+    const auto start = std::chrono::steady_clock::now();
+    scene_->Draw(target_.width(), target_.height());
+    timings_.sceneSeconds = SecondsSince(start);
+    const auto interfaceStart = std::chrono::steady_clock::now();
+    interface_->Draw(target_.width(), target_.height());
+    timings_.interfaceSeconds = SecondsSince(interfaceStart);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++framesDrawn_;
+}
+
+void FrameRenderer::Present(int windowWidth, int windowHeight) {
+    if (!ready_ || framesDrawn_ == 0) return;
+    glViewport(0, 0, windowWidth, windowHeight);
+    target_.BlitToWindow(windowWidth, windowHeight);
+}
+
+}  // namespace engine

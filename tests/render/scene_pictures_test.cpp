@@ -1,0 +1,227 @@
+// What the scene renderer draws, checked by region and colour: the track
+// ribbon and the sky, objects where the camera projects them, lighting,
+// see-through materials, scrolling textures, particles and trails.
+#include <memory>
+
+#include "engine/camera/camera.h"
+#include "engine/core/template.h"
+#include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
+#include "engine/fx/trail_renderer.h"
+#include "engine/graphics/directional_light.h"
+#include "engine/graphics/material.h"
+#include "engine/graphics/mesh_renderer.h"
+#include "engine/graphics/shader.h"
+#include "engine/render/mesh_cache.h"
+#include "engine/render/scene_renderer.h"
+#include "tests/render/render_fixture.h"
+
+namespace render_test {
+namespace {
+
+using SceneTest = RenderFixture;
+
+bool IsGrey(Rgba c) {
+    return std::abs(c.r - c.g) < 25 && std::abs(c.g - c.b) < 30 && c.brightness() > 40 && c.brightness() < 230;
+}
+bool IsSky(Rgba c) { return c.b > c.r + 25; }
+
+MeshRenderer& MakeShape(Mesh mesh, Color color, Vector3 position, Vector3 euler = {}) {
+    GameObject* o = GameObject::Create("Shape");
+    o->transform()->SetPosition(position);
+    o->transform()->SetEulerAngles(euler);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->SetMesh(std::move(mesh));
+    r->SetColor(color);
+    return *r;
+}
+
+void MakeSun(Vector3 euler = {50, 30, 0}) {
+    GameObject* o = GameObject::Create("Sun");
+    o->transform()->SetEulerAngles(euler);
+    o->AddComponent<DirectionalLight>();
+}
+
+TEST_F(SceneTest, TheTestTrackIsARibbonWithEdgesInTheLowerMiddleUnderASkyGradient) {
+    const Template* track = Template::Load("TestTrack");
+    ASSERT_NE(track, nullptr);
+    GameObject* root = runtime.Instantiate(*track);
+    ASSERT_NE(root, nullptr);
+    // The rider's view: behind and above the start, looking down the road.
+    MakeCamera({0, 2.4f, -2.6f}, {18, 0, 0});
+    Transform* road = root->transform()->Find("Track");
+    ASSERT_NE(road, nullptr);
+    auto edged = std::make_shared<Material>("Road");
+    edged->SetColor({0.45f, 0.45f, 0.48f, 1});
+    edged->SetColor("_EdgeColor", {1, 0.85f, 0.1f, 1});
+    edged->SetFloat(Shader::PropertyToID("_EdgeWidth"), 0.06f);
+    road->gameObject()->GetComponent<MeshRenderer>()->SetSharedMaterial(edged);
+    Frames(2);
+
+    EXPECT_GT(Fraction(kWidth * 2 / 5, kHeight * 3 / 4, kWidth * 3 / 5, kHeight * 19 / 20, IsGrey), 0.9)
+        << "the road fills the lower middle";
+    EXPECT_GT(Fraction(0, 0, kWidth, kHeight / 10, IsSky), 0.95) << "the sky fills the top";
+    // Pitched 18° down with a 60° view, the horizon is at 0.56 of the
+    // half height above the middle.
+    const int horizon = kHeight / 2 - static_cast<int>(0.5628f * kHeight / 2);
+    EXPECT_LT(At(4, 2).brightness() + 20, At(4, horizon).brightness()) << "the sky darkens from the horizon up";
+    // Both edges of the road show their colour along a row below the middle.
+    const int row = kHeight / 2;
+    int leftEdge = -1, rightEdge = -1;
+    for (int x = kWidth / 2; x >= 0 && leftEdge < 0; --x)
+        if (IsYellow(At(x, row))) leftEdge = x;
+    for (int x = kWidth / 2; x < kWidth && rightEdge < 0; ++x)
+        if (IsYellow(At(x, row))) rightEdge = x;
+    EXPECT_GE(leftEdge, 0);
+    EXPECT_GE(rightEdge, 0);
+    EXPECT_LT(leftEdge, kWidth / 2 - 30);
+    EXPECT_GT(rightEdge, kWidth / 2 + 30);
+    EXPECT_GT(Fraction(leftEdge + 8, row, rightEdge - 8, row + 1, IsGrey), 0.95) << "road between the edges";
+}
+
+struct PlacedShape {
+    const char* name;
+    Mesh mesh;
+    Color color;
+    Vector3 position;
+    bool (*looksRight)(Rgba);
+};
+
+TEST_F(SceneTest, ObjectsAppearWhereTheCameraProjectsThem) {
+    Camera* camera = MakeCamera({0, 3, -6}, {15, 10, 0}, {0.1f, 0.1f, 0.1f, 1})->GetComponent<Camera>();
+    camera->SetFieldOfView(50);
+    const PlacedShape shapes[] = {
+        {"red box on the left", Mesh::Box({0.8f, 0.8f, 0.8f}), {1, 0, 0, 1}, {-0.2f, 0.5f, 1}, IsRed},
+        {"green sphere ahead", Mesh::Sphere(0.5f), {0, 1, 0, 1}, {1.5f, 0.3f, 5}, IsGreen},
+        {"blue capsule far right", Mesh::Capsule(0.3f, 1.2f), {0, 0, 1, 1}, {3.5f, 1, 8}, IsBlue},
+    };
+    for (const PlacedShape& s : shapes) MakeShape(s.mesh, s.color, s.position);
+    Frames(1);  // unlit: with no light, ambient alone keeps the colours clear
+    for (const PlacedShape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const Vector3 screen = camera->WorldToScreenPoint(s.position);
+        ASSERT_GT(screen.z, 0);
+        EXPECT_TRUE(s.looksRight(AtScreen(screen.x, screen.y)));
+    }
+    // Orthographic projection agrees with the camera's mapping too.
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(4);
+    Frames(1);
+    for (const PlacedShape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        const Vector3 screen = camera->WorldToScreenPoint(s.position);
+        EXPECT_TRUE(s.looksRight(AtScreen(screen.x, screen.y)));
+    }
+}
+
+TEST_F(SceneTest, TheSunShadesEachFaceOfABoxDifferently) {
+    Camera* camera = MakeCamera({0, 2.5f, -3}, {35, 0, 0}, {0.1f, 0.1f, 0.1f, 1})->GetComponent<Camera>();
+    MakeSun({60, 35, 0});
+    MakeShape(Mesh::Box(), Color::white(), {0, 0, 0}, {0, 45, 0});
+    Frames(1);
+    const float s = 0.5f;
+    const Vector3 faces[] = {{0, s, 0}, {-s * 0.7071f * 0.5f, 0, -s * 0.7071f * 0.5f - 0.18f},
+                             {s * 0.7071f * 0.5f, 0, -s * 0.7071f * 0.5f - 0.18f}};
+    int brightness[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 p = camera->WorldToScreenPoint(faces[i]);
+        brightness[i] = AtScreen(p.x, p.y).brightness();
+        EXPECT_GT(brightness[i], 40) << "face " << i << " is lit at least by the ambient light";
+    }
+    EXPECT_GT(std::abs(brightness[0] - brightness[1]), 12);
+    EXPECT_GT(std::abs(brightness[1] - brightness[2]), 12);
+    EXPECT_GT(std::abs(brightness[0] - brightness[2]), 12);
+}
+
+TEST_F(SceneTest, SeeThroughObjectsBlendOverWhatIsBehindThem) {
+    MakeCamera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    MakeShape(Mesh::Box({2, 2, 0.1f}), {1, 0, 0, 1}, {0, 0, 2});
+    // Nearer and half see-through, but listed first: it must still draw last.
+    MeshRenderer& glass = MakeShape(Mesh::Box({1, 1, 0.1f}), {0, 0, 1, 0.5f}, {0, 0, 0});
+    glass.transform()->SetSiblingIndex(0);
+    Frames(1);
+    const Rgba middle = At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle.r, 60);
+    EXPECT_GT(middle.b, 60);
+    EXPECT_TRUE(IsRed(At(kWidth / 2, kHeight / 2 - 45))) << "the red wall around the glass is untouched";
+}
+
+TEST_F(SceneTest, AScrollingTextureOffsetMovesThePattern) {
+    MakeCamera({0, 0, -3}, {0, 0, 0}, {0, 0, 0, 1});
+    Camera* camera = runtime.objects().front()->GetComponent<Camera>();
+    MeshRenderer& wall = MakeShape(Mesh::Box({4, 4, 0.1f}), Color::white(), {0, 0, 0});
+    auto material = std::make_shared<Material>("Scrolling", "Unlit");
+    material->SetTexture(Shader::PropertyToID("_MainTex"), "Stripes");
+    wall.SetSharedMaterial(material);
+    // The middle of a stripe: an eighth of the face above its centre.
+    const Vector3 probe = camera->WorldToScreenPoint({0, 0.5f, -0.05f});
+    Frames(1);
+    const int before = AtScreen(probe.x, probe.y).brightness();
+    // Stripes repeat every half texture height: a quarter turns light to dark.
+    material->SetMainTextureOffset({0, 0.25f});
+    Frames(1);
+    const int after = AtScreen(probe.x, probe.y).brightness();
+    EXPECT_GT(std::abs(before - after), 50) << before << " -> " << after;
+}
+
+TEST_F(SceneTest, ParticlesAndTrailsAreDrawnWhereTheyAre) {
+    MakeCamera({0, 0, -6}, {0, 0, 0}, {0, 0, 0, 1});
+    GameObject* sparks = GameObject::Create("Sparks");
+    sparks->transform()->SetPosition({-1.5f, 1.5f, 0});
+    auto* system = sparks->AddComponent<ParticleSystem>();
+    system->main().startColor = {1, 1, 1, 1};
+    system->main().startSize = 0.3f;
+    system->main().startSpeed = 0.5f;
+    system->main().startLifetime = 3.0f;
+    system->emission().rateOverTime = 30.0f;
+    system->Play();
+
+    GameObject* mover = GameObject::Create("Mover");
+    mover->transform()->SetPosition({-2, -2, 0});
+    auto* trail = mover->AddComponent<TrailRenderer>();
+    trail->SetColors({1, 1, 1, 1}, {1, 1, 1, 1});
+    trail->SetWidths(0.3f, 0.3f);
+    trail->SetTime(10);
+    for (int i = 0; i < 60; ++i) {
+        mover->transform()->SetPosition({-2 + 4.0f * static_cast<float>(i) / 60.0f, -2, 0});
+        Frames(1);
+    }
+    // Particles: a bright cloud in the upper left, nothing in the upper right.
+    EXPECT_GT(Fraction(0, kHeight / 4, kWidth / 2, kHeight / 2, IsBright), 0.005);
+    EXPECT_EQ(Fraction(kWidth * 3 / 4, 0, kWidth, kHeight / 3, IsBright), 0.0);
+    // The trail: a bright band along the path in the lower part.
+    const Vector3 onPath = runtime.objects().front()->GetComponent<Camera>()->WorldToScreenPoint({0, -2, 0});
+    EXPECT_TRUE(IsBright(AtScreen(onPath.x, onPath.y)));
+    EXPECT_FALSE(IsBright(AtScreen(onPath.x, onPath.y + 30)));
+    EXPECT_GT(renderer_->scene().lastEffectVertices(), 0);
+}
+
+TEST_F(SceneTest, WithoutACameraTheSceneIsBlack) {
+    MakeShape(Mesh::Box(), Color::white(), {0, 0, 3});
+    Frames(1);
+    EXPECT_EQ(Fraction(0, 0, kWidth, kHeight, IsDark), 1.0);
+}
+
+TEST_F(SceneTest, MeshesUploadOnceAndAgainOnlyWhenTheyChange) {
+    MakeCamera({0, 0, -5}, {0, 0, 0});
+    auto mesh = std::make_shared<Mesh>(Mesh::Box());
+    MeshRenderer& a = MakeShape(Mesh{}, Color::white(), {-1, 0, 0});
+    MeshRenderer& b = MakeShape(Mesh{}, Color::white(), {1, 0, 0});
+    a.SetMesh(mesh);
+    b.SetMesh(mesh);
+    MeshCache& cache = renderer_->scene().meshes();
+    Frames(1);
+    const long long uploads = cache.uploads();
+    Frames(10);
+    EXPECT_EQ(cache.uploads(), uploads) << "a shared, unchanged mesh stays on the GPU";
+    EXPECT_EQ(renderer_->scene().lastMeshDraws(), 2);
+    mesh->vertices[0].x -= 0.5f;  // edited in place, same arrays
+    Frames(1);
+    EXPECT_EQ(cache.uploads(), uploads + 1);
+    mesh->indices.push_back(99);  // broken: not drawn, not crashed
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastMeshDraws(), 0);
+}
+
+}  // namespace
+}  // namespace render_test
