@@ -29,20 +29,13 @@ protected:
         runtime.Activate(*result.roots.front());
         return result.roots.front();
     }
-    // A rounded square loop at height 0, about 400 units round.
-    GameObject* BuildLoop() {
-        return Build(R"({"name": "Road", "id": "road", "components": [{"type": "SplineComponent",
-            "_controlPoints": [[0, 0, 0], [0, 0, 100], [100, 0, 100], [100, 0, 0]]}]})");
-    }
     // A horizontal square of solid ground centred on (x, y, z).
     void BuildGround(float x, float y, float z, float half) {
-        const std::string v = [&] {
-            auto p = [&](float dx, float dz) {
-                return "[" + std::to_string(x + dx) + ", " + std::to_string(y) + ", " + std::to_string(z + dz) + "]";
-            };
-            return p(-half, -half) + ", " + p(-half, half) + ", " + p(half, half) + ", " + p(half, -half);
-        }();
-        Build(R"({"name": "Ground", "components": [{"type": "MeshCollider", "vertices": [)" + v +
+        auto corner = [&](float dx, float dz) {
+            return "[" + std::to_string(x + dx) + ", " + std::to_string(y) + ", " + std::to_string(z + dz) + "]";
+        };
+        Build(R"({"name": "Ground", "components": [{"type": "MeshCollider", "vertices": [)" + corner(-half, -half) +
+              ", " + corner(-half, half) + ", " + corner(half, half) + ", " + corner(half, -half) +
               R"(], "indices": [0, 1, 2, 0, 2, 3]}]})");
     }
     Rigidbody* BuildMover(const char* name, Vector3 at) {
