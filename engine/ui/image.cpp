@@ -13,7 +13,9 @@ ENGINE_REGISTER_COMPONENT(Image);
 
 void Image::DeclareFields(Fields<Image>& f) {
     DeclareGraphicFields(f);
-    f("sprite", &Image::sprite_)("type", &Image::type_)("fillMethod", &Image::fillMethod_)(
+    // "type" names the component in scene files, so the image type is
+    // authored as "imageType".
+    f("sprite", &Image::sprite_)("type", &Image::type_)("imageType", &Image::type_)("fillMethod", &Image::fillMethod_)(
         "fillOrigin", &Image::fillOrigin_)("fillClockwise", &Image::fillClockwise_)("fillAmount", &Image::fillAmount_)(
         "preserveAspect", &Image::preserveAspect_);
 }

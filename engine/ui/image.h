@@ -2,7 +2,8 @@
 // A sprite (by name) drawn into the rectangle: stretched (Simple), with
 // fixed borders (Sliced), repeated (Tiled), cut down to a fill amount
 // (Filled), or sliced and cut down to the fill amount along a horizontal or
-// vertical fill (SlicedFilled, for progress bars with rounded ends).
+// vertical fill (SlicedFilled, for progress bars with rounded ends). Scene
+// files give the image type as "imageType" ("type" names the component).
 #include <cstdint>
 #include <string>
 #include <string_view>

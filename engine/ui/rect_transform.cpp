@@ -1,6 +1,7 @@
 #include "engine/ui/rect_transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/field_codecs.h"
@@ -18,7 +19,8 @@ ENGINE_REGISTER_COMPONENT(RectTransform);
 
 void RectTransform::DeclareFields(Fields<RectTransform>& f) {
     f("anchorMin", &RectTransform::anchorMin_)("anchorMax", &RectTransform::anchorMax_)(
-        "pivot", &RectTransform::pivot_)("sizeDelta", &RectTransform::sizeDelta_);
+        "pivot", &RectTransform::pivot_)("sizeDelta", &RectTransform::sizeDelta_)(
+        "anchoredPosition", &RectTransform::authoredAnchoredPosition_);
 }
 
 RectTransform& RectTransform::Of(GameObject& object) {
@@ -65,6 +67,13 @@ void RectTransform::Sync() const {
         placed_ = true;
         placedParent_ = parentId;
         anchorReference_ = reference;
+        if (!std::isnan(authoredAnchoredPosition_.x) && parent) {
+            Vector3 p = t->localPosition();
+            p.x = reference.x + authoredAnchoredPosition_.x;
+            p.y = reference.y + authoredAnchoredPosition_.y;
+            t->SetLocalPosition(p);
+        }
+        authoredAnchoredPosition_.x = authoredAnchoredPosition_.y = std::numeric_limits<float>::quiet_NaN();
         return;
     }
     if (reference == anchorReference_) return;

@@ -10,12 +10,17 @@
 //   anchoredPosition     pivot relative to the anchor reference point
 //   sizeDelta            size beyond the distance between the anchors
 //
+// Scene files place a rectangle either by its Transform "position" (kept
+// as it is) or by "anchoredPosition", applied when the rectangle is first
+// laid out against its parent, so that authored layouts hold on any screen.
+//
 // When the parent rectangle changes size (the screen turned, the scaler
 // changed), the layout pass keeps anchoredPosition and moves the Transform.
 // World space of a screen-space canvas is screen pixels, so world corners are
 // screen positions.
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -87,6 +92,9 @@ private:
     Vector2 anchorMax_{0.5f, 0.5f};
     Vector2 pivot_{0.5f, 0.5f};
     Vector2 sizeDelta_{100.0f, 100.0f};
+    // Authored placement, NaN when the Transform's position stands.
+    mutable Vector2 authoredAnchoredPosition_{std::numeric_limits<float>::quiet_NaN(),
+                                      std::numeric_limits<float>::quiet_NaN()};
     // The anchor reference point the Transform was last placed against, and
     // the parent it belonged to; a changed parent keeps the Transform.
     mutable Vector2 anchorReference_{};
