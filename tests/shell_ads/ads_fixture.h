@@ -16,6 +16,7 @@
 #include "engine/services/sdk_journal.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
+#include "shell/core/morvane.h"
 #include "shell/services/ads_module.h"
 
 class AdsTest : public ::testing::Test {
@@ -56,6 +57,20 @@ protected:
         if (path.empty()) return root->GetComponent<C>();
         engine::Transform* t = root->transform()->Find(path);
         return t ? t->gameObject()->GetComponent<C>() : nullptr;
+    }
+
+    // The hub of a template holding an adverts module, and that module as
+    // the hub publishes it (none when the hub takes no adverts module).
+    MorvaneNamespace::AdsModule* StartHubWithAds() {
+        {
+            engine::LogCapture quiet;
+            Build("Morvane", R"({
+                "name": "Morvane",
+                "components": [{"type": "Morvane", "adsModule": {"ref": "ads"}}],
+                "children": [{"name": "Ads", "id": "ads", "components": [{"type": "AdsModule"}]}]
+            })");
+        }
+        return MorvaneNamespace::Morvane::Ads();
     }
 
     static std::shared_ptr<const MorvaneNamespace::AdsConfiguration> SomeConfiguration() {

@@ -62,6 +62,21 @@ TEST_F(Adverts, EveryGuardedOperationRefusesOncePerCallUntilConfigured) {
     EXPECT_FALSE(ads->AdsEnabled());
 }
 
+TEST_F(Adverts, TheHubConfiguresTheModuleOnItsFirstFrame) {
+    AdsModule* ads = StartHubWithAds();
+    if (!ads) GTEST_SKIP() << "the hub does not publish an adverts module";
+    {
+        LogCapture log;
+        EXPECT_FALSE(ads->IsRewardedAdAvailable());
+        EXPECT_EQ(log.Count(LogLevel::Error, kNotConfigured), 1);
+    }
+    Frames(1);
+    ASSERT_EQ(ads->configuration(), AdsConfiguration::Load("AdsConfiguration").get());
+    LogCapture log;
+    EXPECT_FALSE(ads->IsRewardedAdAvailable());
+    EXPECT_TRUE(log.entries().empty());
+}
+
 TEST_F(Adverts, OnlyAPresentDifferentConfigurationReplacesTheCurrentOne) {
     AdsModule* ads = NewModule(false);
     const auto first = SomeConfiguration(), second = SomeConfiguration();

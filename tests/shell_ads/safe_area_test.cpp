@@ -2,7 +2,6 @@
 #include "engine/core/input.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
-#include "shell/core/morvane.h"
 #include "shell/services/banner_background.h"
 #include "shell/services/safe_area.h"
 #include "tests/shell_ads/ads_fixture.h"
@@ -28,12 +27,6 @@ constexpr const char* kPanels = R"({
     ]
 })";
 
-constexpr const char* kHub = R"({
-    "name": "Morvane",
-    "components": [{"type": "Morvane", "adsModule": {"ref": "ads"}}],
-    "children": [{"name": "Ads", "id": "ads", "components": [{"type": "AdsModule"}]}]
-})";
-
 class SafeArea : public AdsTest {
 protected:
     void SetUp() override {
@@ -54,14 +47,8 @@ protected:
     static RectTransform* Panel(GameObject* root, std::string_view name) { return Find<RectTransform>(root, name); }
     static float Y(GameObject* root, std::string_view name) { return Panel(root, name)->anchoredPosition().y; }
 
-    // A hub that publishes a configured adverts module, or none when the hub
-    // does not take one.
     AdsModule* StartHub() {
-        {
-            LogCapture quiet;
-            Build("Morvane", kHub);
-        }
-        AdsModule* ads = Morvane::Ads();
+        AdsModule* ads = StartHubWithAds();
         if (ads) ads->SetConfiguration(SomeConfiguration());
         return ads;
     }
