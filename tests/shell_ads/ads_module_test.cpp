@@ -8,6 +8,7 @@
 #include "shell/services/ads_module.h"
 #include "shell/services/banner_background.h"
 #include "tests/shell_ads/ads_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 using namespace engine;
 using namespace MorvaneNamespace;
@@ -172,6 +173,17 @@ TEST_F(Adverts, RewardCallbacksThatThrowOrAskAgainAreHandled) {
     AdsSdk::SimulateReward("b", "coins", 1);
     Frames(1);
     EXPECT_EQ(later, 1);
+}
+
+TEST_F(Adverts, WaitingForARewardAllocatesNothingOnceWarm) {
+    AdsModule* ads = NewModule(true);
+    int calls = 0;
+    ads->ShowRewardedAd([&](const AdsModule::RewardedAdReward&) { ++calls; }, "rewarded_bonus1");
+    Frames(10);
+    testing_support::AllocationScope scope;
+    Frames(60);
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(Adverts, TheBannerStaysHiddenWhenNoneLoads) {
