@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/skater/headless_session.h"
 #include "app/skater/save_command.h"
 #include "app/skater/session_options.h"
+#include "app/skater/windowed_session.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     app.add_option("--frames", options.frames, "Frames to run (then exit)")->check(CLI::NonNegativeNumber);
     app.add_option("--data-dir", options.dataDir, "Folder for preferences and save files");
     app.add_option("--screenshot", options.screenshot, "Write a PNG after --frames frames, then exit");
+    app.add_option("--record", options.record, "Write the session's input events to this file (JSON lines)");
+    app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     if (!options.dataDir.empty()) {
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
         options.headless = true;
     }
     if (!options.headless) {
-        std::puts("skater: the windowed game is not built yet, running headless");
+        if (const std::optional<int> code = RunWindowedSession(options)) return *code;
     }
     return RunHeadlessSession(options);
 }

@@ -69,6 +69,7 @@ private:
     std::vector<FontKey> fonts_;
     std::vector<std::string> warnedFonts_;
     std::string scratch_;
+    std::vector<unsigned char> pixels_;  // kept for its capacity
     long long frame_ = 0;
     long long rasterisations_ = 0;
     bool ready_ = false;

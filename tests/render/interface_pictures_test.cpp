@@ -1,0 +1,228 @@
+// What the interface renderer draws over the scene: images where their
+// rectangles are, labels, fills, sliced sprites, canvas-group alpha, draw
+// order — and that what the event system hits at a point is what is drawn
+// there.
+#include "engine/core/transform.h"
+#include "engine/render/interface_renderer.h"
+#include "engine/render/text_cache.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "tests/render/render_fixture.h"
+
+namespace render_test {
+namespace {
+
+class InterfaceTest : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        if (IsSkipped()) return;
+        canvasObject = MakeCanvas("Canvas", 0);
+        events = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    }
+
+    // A root canvas laid out for a 1080 × 1920 reference screen: the 270 ×
+    // 480 picture shows it at a quarter scale.
+    GameObject* MakeCanvas(const char* name, int sortingOrder) {
+        GameObject* o = GameObject::Create(name);
+        o->AddComponent<Canvas>()->SetSortingOrder(sortingOrder);
+        auto* scaler = o->AddComponent<CanvasScaler>();
+        scaler->SetUiScaleMode(CanvasScaler::ScaleMode::ScaleWithScreenSize);
+        scaler->SetReferenceResolution({1080, 1920});
+        scaler->SetMatchWidthOrHeight(0);
+        return o;
+    }
+    // An image anchored at the canvas centre, `position` its centre in
+    // reference units.
+    Image& MakeImage(const char* name, Color color, Vector2 position, Vector2 size, Transform* parent = nullptr) {
+        GameObject* o = GameObject::Create(name, parent ? parent : canvasObject->transform());
+        RectTransform& rt = RectTransform::Of(*o);
+        rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        rt.SetPivot({0.5f, 0.5f});
+        rt.SetSizeDelta(size);
+        rt.SetAnchoredPosition(position);
+        Image* image = o->AddComponent<Image>();
+        image->SetColor(color);
+        return *image;
+    }
+    Text& MakeLabel(const char* text, Vector2 position, Vector2 size, int fontSize, Transform* parent = nullptr) {
+        GameObject* o = GameObject::Create("Label", parent ? parent : canvasObject->transform());
+        RectTransform& rt = RectTransform::Of(*o);
+        rt.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        rt.SetSizeDelta(size);
+        rt.SetAnchoredPosition(position);
+        Text* label = o->AddComponent<Text>();
+        label->SetText(text);
+        label->SetFontSize(fontSize);
+        label->SetAlignment(TextAnchor::MiddleCenter);
+        label->SetColor(Color::white());
+        return *label;
+    }
+    // Reference units from the canvas centre to picture pixels from the top left.
+    static int PX(float x) { return static_cast<int>(kWidth / 2 + x * 0.25f); }
+    static int PY(float y) { return static_cast<int>(kHeight / 2 - y * 0.25f); }
+
+    GameObject* canvasObject = nullptr;
+    EventSystem* events = nullptr;
+};
+
+TEST_F(InterfaceTest, AButtonIsDrawnWhereItsRectangleIsWithItsLabelOnIt) {
+    Image& button = MakeImage("Start", {0, 0.8f, 0, 1}, {0, -400}, {600, 200});
+    MakeLabel("START", {0, 0}, {600, 200}, 96, button.transform());
+    Frames(1);
+    // The button: green inside its rectangle (but where the label is), none outside.
+    const int x0 = PX(-300), x1 = PX(300), y0 = PY(-300), y1 = PY(-500);
+    EXPECT_GT(Fraction(x0 + 2, y0 + 2, x0 + 30, y1 - 2, IsGreen), 0.95) << "left end of the button";
+    EXPECT_EQ(Fraction(0, 0, kWidth, y0 - 3, IsGreen), 0.0) << "nothing green above it";
+    EXPECT_EQ(Fraction(0, y1 + 3, kWidth, kHeight, IsGreen), 0.0) << "nothing green below it";
+    // The label: white glyph pixels in the middle of the button only.
+    const double white = Fraction(x0, y0, x1, y1, IsBright);
+    EXPECT_GT(white, 0.04);
+    EXPECT_LT(white, 0.6);
+    EXPECT_EQ(Fraction(0, 0, kWidth, y0 - 3, IsBright), 0.0);
+
+    // A different screen size rescales the canvas: the button keeps its
+    // place and share of the picture.
+    service_->SetSize(kWidth / 2, kHeight / 2);
+    runtime.input().SetScreenSize(kWidth / 2, kHeight / 2);
+    runtime.Tick(1.0 / 60);
+    std::vector<uint8_t> half;
+    renderer_->ReadPixels(half);
+    ASSERT_EQ(half.size(), static_cast<size_t>(kWidth / 2 * kHeight / 2 * 4));
+    auto halfAt = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * (kWidth / 2) + static_cast<size_t>(x)) * 4;
+        return Rgba{half[i], half[i + 1], half[i + 2], half[i + 3]};
+    };
+    EXPECT_TRUE(IsGreen(halfAt((x0 + 10) / 2, (y0 + y1) / 4)));
+    EXPECT_FALSE(IsGreen(halfAt((x0 - 10) / 2, (y0 + y1) / 4)));
+}
+
+TEST_F(InterfaceTest, WhatTheEventSystemHitsIsWhatIsDrawnThere) {
+    // Overlaps of every kind: siblings, a child over its parent, a nested
+    // canvas, and a second root canvas sorted above the first.
+    Image& back = MakeImage("Back", {1, 0, 0, 1}, {0, 0}, {800, 800});
+    MakeImage("Sibling", {0, 1, 0, 1}, {200, 200}, {400, 400});
+    Image& child = MakeImage("Child", {0, 0, 1, 1}, {-150, -150}, {300, 300}, back.transform());
+    child.transform()->SetAsLastSibling();
+    GameObject* top = MakeCanvas("Overlay", 5);
+    MakeImage("Overlay", {1, 1, 0, 1}, {300, -300}, {300, 300}, top->transform());
+    // Drawn on the lower canvas later than the overlay was made: still under it.
+    MakeImage("LateLower", {1, 0, 1, 1}, {300, -300}, {500, 500});
+    Frames(1);
+
+    const Vector2 probes[] = {{0, 0},     {-300, 300}, {250, 250}, {-150, -150}, {300, -300},
+                              {120, -380}, {380, 120},  {-390, -390}, {0, 600}};
+    for (const Vector2 p : probes) {
+        // Screen point (pixels from the bottom left) of the probe.
+        const Vector2 screen{kWidth / 2.0f + p.x * 0.25f, kHeight / 2.0f + p.y * 0.25f};
+        SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
+        GameObject* hit = events->RaycastTopmost(screen);
+        const Rgba drawn = AtScreen(screen.x, screen.y);
+        if (!hit) {
+            EXPECT_TRUE(IsDark(drawn)) << "nothing hit, nothing drawn";
+            continue;
+        }
+        const Color c = hit->GetComponent<Image>()->color();
+        EXPECT_NEAR(drawn.r, c.r * 255, 2) << hit->name();
+        EXPECT_NEAR(drawn.g, c.g * 255, 2) << hit->name();
+        EXPECT_NEAR(drawn.b, c.b * 255, 2) << hit->name();
+    }
+}
+
+TEST_F(InterfaceTest, CanvasGroupAlphaMultipliesEverythingUnderTheGroup) {
+    auto* outer = canvasObject->AddComponent<CanvasGroup>();
+    outer->SetAlpha(0.5f);
+    Image& panel = MakeImage("Panel", Color::white(), {0, 0}, {800, 800});
+    Image& inner = MakeImage("Inner", Color::white(), {0, 0}, {200, 200}, panel.transform());
+    inner.gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+    MakeLabel("A", {0, 300}, {200, 200}, 150, panel.transform());
+    Frames(1);
+    EXPECT_NEAR(At(PX(-300), PY(-300)).brightness(), 128, 4) << "one group: half";
+    // The inner image lies over the half-bright panel: 0.25 over 0.5.
+    EXPECT_NEAR(At(PX(0), PY(0)).brightness(), 0.5 * 255 * 0.75 + 0.25 * 255, 5) << "two groups multiply";
+    // The label's brightest glyph pixel is also at most half white over the panel.
+    int brightest = 0;
+    for (int y = PY(380); y < PY(220); ++y)
+        for (int x = PX(-80); x < PX(80); ++x) brightest = std::max(brightest, At(x, y).brightness());
+    EXPECT_GT(brightest, 150);
+    EXPECT_LT(brightest, 200);
+    outer->SetAlpha(0);
+    Frames(1);
+    EXPECT_EQ(Fraction(0, 0, kWidth, kHeight, IsDark), 1.0) << "alpha 0 hides the whole tree";
+}
+
+struct FillCase {
+    const char* name;
+    Image::Type type;
+    Image::FillMethod method;
+    int origin;
+    float amount;
+    // Probes in the image's own unit square (0..1 from its bottom left):
+    // drawn or not.
+    std::vector<std::pair<Vector2, bool>> probes;
+};
+
+TEST_F(InterfaceTest, FilledAndSlicedImagesDrawTheirShape) {
+    const FillCase cases[] = {
+        {"horizontal half from the left", Image::Type::Filled, Image::FillMethod::Horizontal, 0, 0.5f,
+         {{{0.1f, 0.5f}, true}, {{0.45f, 0.5f}, true}, {{0.55f, 0.5f}, false}, {{0.9f, 0.5f}, false}}},
+        {"vertical quarter from the top", Image::Type::Filled, Image::FillMethod::Vertical, 1, 0.25f,
+         {{{0.5f, 0.9f}, true}, {{0.5f, 0.6f}, false}, {{0.5f, 0.1f}, false}}},
+        {"radial quarter clockwise from the bottom", Image::Type::Filled, Image::FillMethod::Radial360, 0, 0.25f,
+         {{{0.2f, 0.2f}, true}, {{0.8f, 0.2f}, false}, {{0.8f, 0.8f}, false}, {{0.2f, 0.8f}, false}}},
+        {"nothing at zero", Image::Type::Filled, Image::FillMethod::Horizontal, 0, 0.0f,
+         {{{0.01f, 0.5f}, false}, {{0.5f, 0.5f}, false}}},
+        // Rounded: the corners are cut, the edges and middle are not.
+        {"sliced rounded", Image::Type::Sliced, Image::FillMethod::Horizontal, 0, 1.0f,
+         {{{0.01f, 0.01f}, false}, {{0.99f, 0.99f}, false}, {{0.5f, 0.02f}, true}, {{0.02f, 0.5f}, true},
+          {{0.5f, 0.5f}, true}}},
+        // A sliced bar at half: rounded at its cut end as well.
+        {"sliced fill at half", Image::Type::SlicedFilled, Image::FillMethod::Horizontal, 0, 0.5f,
+         {{{0.25f, 0.5f}, true}, {{0.49f, 0.02f}, false}, {{0.49f, 0.5f}, true}, {{0.6f, 0.5f}, false},
+          {{0.01f, 0.01f}, false}}},
+    };
+    const Vector2 size{800, 400};
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image& image = MakeImage("Fill", {1, 0, 0, 1}, {0, 0}, size);
+        if (c.type != Image::Type::Filled) image.SetSprite("Rounded");
+        image.SetType(c.type);
+        image.SetFillMethod(c.method);
+        image.SetFillOrigin(c.origin);
+        image.SetFillAmount(c.amount);
+        Frames(1);
+        for (const auto& [at, drawn] : c.probes) {
+            const Rgba pixel = At(PX((at.x - 0.5f) * size.x), PY((at.y - 0.5f) * size.y));
+            EXPECT_EQ(IsRed(pixel), drawn) << "probe " << at.x << ", " << at.y;
+        }
+        runtime.Destroy(image.gameObject());
+        runtime.Tick(0.0);  // gone before the next case draws
+    }
+}
+
+TEST_F(InterfaceTest, AnUnchangedLabelIsRasterisedOnceAndAChangedOneAgain) {
+    Text& label = MakeLabel("Level 1", {0, 0}, {800, 200}, 80);
+    Frames(1);
+    TextCache& cache = renderer_->interface().text();
+    const long long first = cache.rasterisations();
+    Frames(30);
+    EXPECT_EQ(cache.rasterisations(), first);
+    label.SetColor({1, 0, 0, 1});  // a tint, not new glyphs
+    Frames(1);
+    EXPECT_EQ(cache.rasterisations(), first);
+    EXPECT_GT(Fraction(0, PY(100), kWidth, PY(-100), IsRed), 0.02);
+    label.SetText("Level 2");
+    Frames(1);
+    EXPECT_EQ(cache.rasterisations(), first + 1);
+    label.SetText("");
+    Frames(1);
+    EXPECT_EQ(Fraction(0, 0, kWidth, kHeight, IsDark), 1.0);
+}
+
+}  // namespace
+}  // namespace render_test
