@@ -69,8 +69,12 @@ protected:
         shippedAssets = fs::absolute(Assets::Root());
         const fs::path assets = folder / "assets";
         fs::create_directories(assets / "scenes");
-        for (const char* shared : {"templates", "audio", "sprites", "animations"})
+        for (const char* shared : {"audio", "sprites", "animations"})
             if (fs::exists(shippedAssets / shared)) fs::create_directory_symlink(shippedAssets / shared, assets / shared);
+        // Shipped templates one by one, so tests can add their own beside them.
+        fs::create_directories(assets / "templates");
+        for (const auto& entry : fs::directory_iterator(shippedAssets / "templates"))
+            fs::create_symlink(entry.path(), assets / "templates" / entry.path().filename());
         Write(assets / "build.json", R"({"scenes": ["Empty", "Other"]})");
         Write(assets / "scenes" / "Empty.json", R"({"objects": []})");
         Write(assets / "scenes" / "Other.json", R"({"objects": [{"name": "Marker"}]})");

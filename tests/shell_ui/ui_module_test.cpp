@@ -47,7 +47,11 @@ protected:
         ShellFixture::SetUp();
         LevelClosedProbe::closedAt.clear();
         ASSERT_TRUE(runtime->LoadSceneNow(0));
-        Morvane::Initialize();
+        {
+            LogCapture log;
+            Morvane::Initialize();
+            loadLog = log.entries();
+        }
         ui = Morvane::UI();
         ASSERT_NE(ui, nullptr);
         AdoptShellJobSystems();
@@ -84,6 +88,7 @@ protected:
     }
 
     UIModule* ui = nullptr;
+    std::vector<LogEntry> loadLog;
 };
 
 constexpr UIElementType kAuthored[] = {
@@ -93,6 +98,13 @@ constexpr UIElementType kAuthored[] = {
     UIElementType::Dialog};
 
 TEST_F(Module, TemplateBuildsTheHubWithEveryDrivenElementHiddenAndTheOverlayHidden) {
+    // Nothing unresolved, unassigned or dropped (the SDK stand-ins may
+    // speak; they are process-wide).
+    for (const LogEntry& entry : loadLog) {
+        EXPECT_EQ(entry.message.find("Morvane.json"), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("Unassigned"), std::string::npos) << entry.message;
+        EXPECT_EQ(entry.message.find("has no"), std::string::npos) << entry.message;
+    }
     EXPECT_NE(Morvane::Analytics(), nullptr);
     EXPECT_NE(Morvane::Animation(), nullptr);
     EXPECT_NE(Morvane::Audio(), nullptr);
