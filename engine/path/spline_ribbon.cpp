@@ -269,8 +269,11 @@ bool SplineRibbon::Rebuild() {
     geometry_ = std::move(built);
 
     if (auto* renderer = GetComponent<MeshRenderer>()) renderer->SetMesh(geometry_.mesh);
-    if (auto* collider = GetComponent<MeshCollider>())
+    if (auto* collider = GetComponent<MeshCollider>()) {
+        // Riders slide along the road at speed across every seam.
+        collider->SetSmoothSeams(true);
         collider->SetMesh(geometry_.colliderVertices, geometry_.colliderIndices);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/physics/mesh_collider.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -18,6 +20,13 @@ MeshCollider::MeshCollider() = default;
 MeshCollider::~MeshCollider() {
     // The shape reads triangles_ in place; leave before they go.
     LeaveWorld();
+}
+
+void MeshCollider::SetSmoothSeams(bool smooth) {
+    if (smoothSeams_ == smooth) return;
+    LeaveWorld();
+    smoothSeams_ = smooth;
+    JoinWorldIfActive();
 }
 
 void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indices) {
@@ -71,6 +80,11 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(Vector3 scale) {
     triangles_ = std::make_unique<btTriangleIndexVertexArray>();
     triangles_->addIndexedMesh(mesh, PHY_INTEGER);
     auto shape = std::make_unique<btBvhTriangleMeshShape>(triangles_.get(), true);
+    edgeInfo_.reset();
+    if (smoothSeams_) {
+        edgeInfo_ = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), edgeInfo_.get());
+    }
     return shape;
 }
 

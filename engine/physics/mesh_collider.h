@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 
 class btTriangleIndexVertexArray;
+struct btTriangleInfoMap;
 
 namespace engine {
 
@@ -20,10 +21,16 @@ public:
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<int>& indices() const { return indices_; }
     void SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);
+    // Seam smoothing, for ground that bodies slide across: a contact on an
+    // edge shared by two triangles of one smooth surface takes the
+    // surface's normal instead of the edge's, so the seams between
+    // triangles do not kick a sliding body up.
+    bool smoothSeams() const { return smoothSeams_; }
+    void SetSmoothSeams(bool smooth);
 
     static void DeclareFields(Fields<MeshCollider>& f) {
-        f("isTrigger", &MeshCollider::isTrigger_)("vertices", &MeshCollider::vertices_)("indices",
-                                                                                        &MeshCollider::indices_);
+        f("isTrigger", &MeshCollider::isTrigger_)("vertices", &MeshCollider::vertices_)(
+            "indices", &MeshCollider::indices_)("smoothSeams", &MeshCollider::smoothSeams_);
     }
 
 protected:
@@ -33,9 +40,12 @@ protected:
 private:
     std::vector<Vector3> vertices_;
     std::vector<int> indices_;
+    bool smoothSeams_ = false;
     // Bullet reads the triangles in place; kept alive with the shape.
     std::vector<float> packedVertices_;
     std::unique_ptr<btTriangleIndexVertexArray> triangles_;
+    // Which edges lie inside a smooth surface (with smoothSeams).
+    std::unique_ptr<btTriangleInfoMap> edgeInfo_;
 };
 
 }  // namespace engine

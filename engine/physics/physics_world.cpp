@@ -1,5 +1,7 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,12 +10,27 @@
 #include "engine/core/transform.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
 
 namespace {
+
+// Bullet reports a contact on a triangle's edge with the edge's normal,
+// even where the neighbouring triangle continues the surface; a body
+// sliding over the mesh then hits every seam. Turn such contacts to the
+// surface normal, for meshes that carry edge info (MeshCollider's
+// smoothSeams).
+bool SmoothMeshSeams(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                     const btCollisionObjectWrapper* b, int partB, int indexB) {
+    if (b->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(point, b, a, partB, indexB);
+    else if (a->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(point, a, b, partA, indexA);
+    return false;
+}
 
 // How one side of a candidate pair takes part in the simulation.
 struct Party {
@@ -98,6 +115,7 @@ PhysicsWorld::PhysicsWorld()
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));
     // Statics are moved only through SyncBeforeStep, which updates their bounds.
     world_->setForceUpdateAllAabbs(false);
@@ -110,6 +128,11 @@ PhysicsWorld::PhysicsWorld()
 PhysicsWorld::~PhysicsWorld() {
     // Components normally leave before the world goes; any still here are
     // cut loose so their destructors do not reach back.
+    for (Joint* joint : joints_) {
+        joint->Release();
+        joint->world_ = nullptr;
+    }
+    joints_.clear();
     while (!colliders_.empty()) RemoveCollider(*colliders_.back());
     while (!bodies_.empty()) RemoveBody(*bodies_.back());
 }
@@ -211,6 +234,9 @@ void PhysicsWorld::MakeStandalone(Collider& collider) {
     object->setCollisionShape(collider.shape_.get());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (collider.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (collider.shape_->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE &&
+        static_cast<btBvhTriangleMeshShape&>(*collider.shape_).getTriangleInfoMap())
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;  // seam smoothing, see SmoothMeshSeams
     object->setCollisionFlags(flags);
     object->setUserIndex(bullet_tags::kCollider);
     object->setUserPointer(&collider);
@@ -342,6 +368,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
     if (body.world_ != this) return;
     body.velocity_ = FromBullet(body.body_->getLinearVelocity());
     body.angularVelocity_ = FromBullet(body.body_->getAngularVelocity());
+    for (Joint* joint : joints_)
+        if (joint->builtA_ == body.body_.get() || joint->builtB_ == body.body_.get()) joint->Release();
     RemoveBodyFromBullet(body);
     body.world_ = nullptr;  // no longer a candidate for its colliders
     std::erase(bodies_, &body);
@@ -388,6 +416,16 @@ void PhysicsWorld::RebuildCompound(Rigidbody& body) {
     body.body_->setCollisionShape(lone ? body.children_.front()->shape_.get() : compound.get());
     body.compound_ = std::move(compound);
     InsertBody(body);
+}
+
+void PhysicsWorld::AddJoint(Joint& joint) {
+    if (std::find(joints_.begin(), joints_.end(), &joint) == joints_.end()) joints_.push_back(&joint);
+}
+
+void PhysicsWorld::RemoveJoint(Joint& joint) { std::erase(joints_, &joint); }
+
+btRigidBody* PhysicsWorld::BulletBody(Rigidbody& body) const {
+    return body.world_ == this ? body.body_.get() : nullptr;
 }
 
 void PhysicsWorld::RefreshBody(Rigidbody& body) {
@@ -443,6 +481,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;
     stepping_ = true;
     SyncBeforeStep(dt);
+    for (Joint* joint : joints_) joint->Sync(*this);
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.
     world_->stepSimulation(dt, 0, dt);
     SyncAfterStep(dt);

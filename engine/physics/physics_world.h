@@ -19,10 +19,12 @@ class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
+class btRigidBody;
 
 namespace engine {
 
 class Collider;
+class Joint;
 class Rigidbody;
 struct RaycastHit;
 
@@ -58,6 +60,13 @@ public:
     void RemoveBody(Rigidbody& body);
     // Re-creates the body's Bullet state after a change of kind or mass.
     void RefreshBody(Rigidbody& body);
+    // Joints are synced before every step; a body that leaves takes their
+    // constraints down first.
+    void AddJoint(Joint& joint);
+    void RemoveJoint(Joint& joint);
+    int jointCount() const { return static_cast<int>(joints_.size()); }
+    // The body's Bullet body while it is in this world, else null.
+    btRigidBody* BulletBody(Rigidbody& body) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
 
@@ -92,6 +101,7 @@ private:
     std::vector<Rigidbody*> bodies_;     // by hierarchy depth
     std::vector<Collider*> colliders_;   // every collider in the world
     std::vector<Collider*> statics_;     // standalone colliders without a body
+    std::vector<Joint*> joints_;
     ContactTracker contacts_;
     bool stepping_ = false;
 };

@@ -13,6 +13,10 @@
 #include "game/level/level_manager.h"
 #include "game/riding/animation_curve_field.h"
 #include "game/riding/extension_methods.h"
+#include "game/riding/rider_interface.h"
+#include "game/riding/skill_trigger.h"
+#include "game/riding/trigger_point.h"
+#include "shell/core/better_wait_for_seconds.h"
 #include "shell/core/extension_functions.h"
 
 using engine::Mathf::Clamp;
@@ -57,6 +61,25 @@ void PlayerController::DeclareFields(engine::Fields<PlayerController>& f) {
         "_xOffsetSpeed", &PlayerController::_xOffsetSpeed)("_xOffsetSmoothness", &PlayerController::_xOffsetSmoothness)(
         "_maxSpeed", &PlayerController::_maxSpeed)("LookAheadIndex", &PlayerController::LookAheadIndex)(
         "InitPosition", &PlayerController::InitPosition);
+}
+
+void PlayerController::OnEnable() {
+    PhysicsDetection* relay = _rigidPhysic.get();
+    if (!relay) return;
+    triggerToken_ = relay->TriggerContactHandler.Subscribe(
+        [this](PhysicsDetection& sender, engine::Collider& other) { OnTriggerContact(sender, other); });
+    collisionToken_ = relay->CollisionContactHandler.Subscribe(
+        [this](PhysicsDetection& sender, const engine::Collision& collision) { OnCollisionContact(sender, collision); });
+    subscribedRelay_ = relay;
+}
+
+void PlayerController::OnDisable() {
+    if (PhysicsDetection* relay = subscribedRelay_.get()) {
+        relay->TriggerContactHandler.Unsubscribe(triggerToken_);
+        relay->CollisionContactHandler.Unsubscribe(collisionToken_);
+    }
+    subscribedRelay_ = nullptr;
+    triggerToken_ = collisionToken_ = 0;
 }
 
 void PlayerController::Start() {
@@ -218,6 +241,84 @@ void PlayerController::FailureStep() {
         // Without a level to end, the rider stops on its own.
         SetIsGameRunnig(false);
     }
+}
+
+// ------------------------------------------------------------- contacts
+
+void PlayerController::OnTriggerContact(PhysicsDetection& /*sender*/, engine::Collider& other) {
+    if (!IsGameRunnig() || !LevelContinues()) return;
+    engine::GameObject* object = other.gameObject();
+
+    // One track component per volume, the first found in this order.
+    if (const auto* point = object->GetComponent<TriggerPoint>()) {
+        EnterSegment(point->StartEndDistance(), point->WayDirection(), point->RotationCurve());
+    } else if (const auto* skill = object->GetComponent<SkillTrigger>()) {
+        if (skill->SkillIndex() == -1)
+            _maxTargetHorV = skill->WayDirection() == Direction::Forward ? 0.7f : 1.0f;
+        else if (_animController)
+            _animController->UseSkill(skill->SkillIndex());
+        engine::Haptics::Haptic(engine::HapticTypes::MediumImpact);
+    } else if (const auto* coin = object->GetComponent<CoinBehavour>()) {
+        CollectCoin(*coin);
+    }
+
+    if (object->CompareTag(FinishTag)) {
+        if (_animController) _animController->IsIdle(true);
+        engine::Haptics::Haptic(engine::HapticTypes::Success);
+        if (LevelManager* level = LevelManager::Instance()) level->LevelCompleted();
+    }
+    if (object->CompareTag(NearTag)) StartCoroutine(NearMissRoutine());
+    if (object->CompareTag(CrashTag) && LevelContinues() && !_isFail) {
+        Vector3 away = transform()->position() - object->transform()->position();
+        away.y = 0.0f;
+        if (_animController) _animController->Fail(away.normalized());
+        if (_hitParticle) {
+            _hitParticle->transform()->SetPosition(transform()->position() + Vector3{0.0f, kCrashEffectHeight, 0.0f});
+            _hitParticle->Play();
+        }
+        FailureStep();
+    }
+}
+
+void PlayerController::CollectCoin(const CoinBehavour& coin) {
+    if (_pickupParticule) {
+        _pickupParticule->Simulate(0.0f, true, true);
+        _pickupParticule->Play();
+    }
+    // Only whole coins count; an unusable score counts nothing.
+    const float score = coin.Score();
+    const int64_t worth = std::isfinite(score) && std::fabs(score) < 9.0e18f ? static_cast<int64_t>(score) : 0;
+    int64_t total = worth;
+    if (LevelManager* level = LevelManager::Instance()) {
+        total = level->CurrentCoin() + worth;
+        level->SetCurrentCoin(total);
+    }
+    RiderInterface::SetTotalCoins(total, true);
+    coin.gameObject()->SetActive(false);
+    if (total % 3 == 0) engine::Haptics::Haptic(engine::HapticTypes::SoftImpact);
+}
+
+void PlayerController::OnCollisionContact(PhysicsDetection& sender, const engine::Collision& collision) {
+    if (!collision.gameObject || !collision.gameObject->CompareTag(ObstacleTag)) return;
+    if (collision.rigidbody) {
+        Vector3 v = sender.Velocity();
+        v.y = 0.0f;
+        collision.rigidbody->AddForce((Vector3{0.0f, kObstacleLift, 0.0f} + v.normalized()) * kObstacleKick,
+                                      engine::ForceMode::Impulse);
+    }
+    engine::Haptics::Haptic(engine::HapticTypes::MediumImpact);
+}
+
+engine::Routine PlayerController::NearMissRoutine() {
+    if (_textGUI) _textGUI->SetEnabled(true);
+    co_await MorvaneNamespace::BetterWaitForSeconds::Wait(kNearMissLabelSeconds);
+    if (_textGUI) _textGUI->SetEnabled(false);
+}
+
+engine::Routine PlayerController::Tutorial() {
+    while (!engine::Input::GetMouseButtonDown()) co_await engine::NextFrame{};
+    engine::Time::SetTimeScale(1.0f);
+    RiderInterface::HideTapTutorial();
 }
 
 void PlayerController::Stop() {

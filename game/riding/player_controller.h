@@ -10,6 +10,10 @@
 // The rider object, its physics body and its follower are separate scene
 // objects: the rider object copies the body's position each physics step,
 // and the body is placed from the follower.
+//
+// Contacts come through the body's relay: turn segments, skill zones and
+// coins by their components, the finish, near misses and crashes by their
+// tags; obstacles the body runs into are kicked away.
 #include <string_view>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "engine/math/animation_curve.h"
 #include "engine/ui/text.h"
 #include "game/riding/anim_character.h"
+#include "game/riding/coin_behavour.h"
 #include "game/riding/direction.h"
 #include "game/riding/path_follower.h"
 #include "game/riding/physics_detection.h"
@@ -36,6 +41,10 @@ public:
     static constexpr float kGroundRayLength = 1.0f;
     static constexpr float kIdleCameraDistance = -2.59f;
     static constexpr float kRunningCameraDistance = -0.1f;
+    static constexpr float kNearMissLabelSeconds = 2.0f;
+    static constexpr float kCrashEffectHeight = 0.6f;
+    static constexpr float kObstacleKick = 5.0f;
+    static constexpr float kObstacleLift = 0.2f;
 
     PlayerController();
 
@@ -44,6 +53,10 @@ public:
     void SetIsGameRunnig(bool value) { isGameRunnig_ = value; }
     // The run begins: the character leaves idle.
     void StartGame();
+
+    // Tap-to-continue: waits for a press, then lets time run again and
+    // hides the tap hint. Levels that want it start it on the rider.
+    engine::Routine Tutorial();
 
     // The track segment the camera follows from the next physics step:
     // (start, end) distance, turn direction and camera swing over 0..1.
@@ -73,6 +86,8 @@ public:
     static void DeclareFields(engine::Fields<PlayerController>& f);
 
 protected:
+    void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
@@ -93,6 +108,10 @@ private:
     // The rider has failed: the body stops under physics and the camera
     // watches the ragdoll; the level is told.
     void FailureStep();
+    void OnTriggerContact(PhysicsDetection& sender, engine::Collider& other);
+    void OnCollisionContact(PhysicsDetection& sender, const engine::Collision& collision);
+    void CollectCoin(const CoinBehavour& coin);
+    engine::Routine NearMissRoutine();
     void StopSideParticles();
 
     float _xOffset = 0.0f;
@@ -143,5 +162,9 @@ private:
     float _maxSpeed = 9.0f;
 
     bool isGameRunnig_ = true;
+    // The relay the contact handlers are subscribed to, while enabled.
+    engine::Ref<PhysicsDetection> subscribedRelay_;
+    engine::Event<PhysicsDetection&, engine::Collider&>::Token triggerToken_ = 0;
+    engine::Event<PhysicsDetection&, const engine::Collision&>::Token collisionToken_ = 0;
     bool missingPartsReported_ = false;
 };
