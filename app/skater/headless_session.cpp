@@ -1,46 +1,227 @@
 #include "app/skater/headless_session.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cinttypes>
 #include <thread>
 
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
+#include "engine/services/app_events_sdk.h"
+#include "engine/services/attribution_sdk.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_manager.h"
+#include "game/level/player_state.h"
+#include "game/riding/player_controller.h"
+#include "shell/core/morvane.h"
 
 namespace {
-// Counts errors logged while the session runs, so a broken start exits
-// non-zero instead of playing on silently.
-struct ErrorCounter {
-    int errors = 0;
-};
+
+PlayerController* ActiveRider() {
+    GameManager* level = GameManager::Instance();
+    PlayerState* state = level ? level->playerState() : nullptr;
+    return state ? state->Controller() : nullptr;
+}
+
 }  // namespace
 
-int RunHeadlessSession(const SessionOptions& options) {
-    engine::Random::InitState(options.seed);
-    engine::Runtime runtime;
-    runtime.input().SetScreenSize(options.width, options.height);
+HeadlessSession::HeadlessSession(SessionOptions options) : options_(std::move(options)) {
+    planned_.reserve(16);
+    due_.reserve(16);
+    attempts_.reserve(static_cast<size_t>(std::clamp(options_.levels, 1, 4096)));
+}
 
-    if (runtime.buildList().empty()) {
-        std::fprintf(stderr, "skater: no scenes in the build list (assets/build.json)\n");
-        return 1;
-    }
-    if (!runtime.LoadSceneNow(0)) {
-        std::fprintf(stderr, "skater: the first scene could not be loaded\n");
-        return 1;
-    }
+HeadlessSession::~HeadlessSession() {
+    // Objects go before the log capture that hears their last words.
+    runtime_.reset();
+    log_.reset();
+}
 
-    const double frameSeconds = 1.0 / 60.0;
-    const int frames = options.frames > 0 ? options.frames : 600;
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < frames; ++frame) {
-        runtime.Tick(frameSeconds);
-        if (options.realtime) {
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(frameSeconds * (frame + 1)));
+void HeadlessSession::Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    finished_ = true;
+}
+
+bool HeadlessSession::Start() {
+    log_ = std::make_unique<engine::LogCapture>();
+    levelsToPlay_ = options_.levels;
+    uint32_t seed = options_.seed;
+    if (!options_.replay.empty()) {
+        std::string problem;
+        if (!ReadInputScript(options_.replay, script_, problem)) {
+            Fail("cannot replay: " + problem);
+            return false;
+        }
+        seed = script_.header.seed;
+        if (script_.header.levels > 0) levelsToPlay_ = script_.header.levels;
+        options_.width = script_.header.width;
+        options_.height = script_.header.height;
+    } else if (options_.autoplay) {
+        autopilot_ = std::make_unique<Autopilot>(seed);
+    }
+    if (!options_.record.empty()) {
+        std::string problem;
+        if (!recorder_.Open(options_.record, {seed, levelsToPlay_, options_.width, options_.height}, problem)) {
+            Fail("cannot record: " + problem);
+            return false;
         }
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("session: scene \"%s\", %d frames, %.2f s of game time in %.3f s\n",
-                runtime.activeScene().name.c_str(), frames, engine::Time::realtimeSinceStartup(), wall);
+
+    // A session is one run of the app: the platform SDKs start fresh.
+    engine::AppEventsSdk::Reset();
+    engine::AttributionSdk::Reset();
+    engine::Random::InitState(seed);
+    runtime_ = std::make_unique<engine::Runtime>();
+    runtime_->input().SetScreenSize(options_.width, options_.height);
+
+    MorvaneNamespace::Morvane::Initialize();
+    CheckLog();
+    if (finished_) return false;
+    if (runtime_->buildList().size() < 2) {
+        Fail("the build list (assets/build.json) needs the startup scene and the game scene");
+        return false;
+    }
+    if (!runtime_->LoadSceneNow(0)) {
+        CheckLog();
+        Fail("the startup scene could not be loaded");
+        return false;
+    }
+    CheckLog();
+    return !finished_;
+}
+
+void HeadlessSession::CheckLog() {
+    for (const engine::LogEntry& entry : log_->entries()) {
+        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(entry.level), entry.message.c_str(),
+                     entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
+        if (entry.level == engine::LogLevel::Error || entry.level == engine::LogLevel::Exception)
+            Fail("engine error: " + entry.message);
+    }
+    log_->clear();
+}
+
+void HeadlessSession::FeedInput() {
+    if (autopilot_) {
+        autopilot_->Plan(frame_, options_.width, options_.height, planned_);
+        // Due now: applied this frame. Later ones wait in order.
+        due_.clear();
+        size_t kept = 0;
+        for (const InputEvent& event : planned_) {
+            if (event.frame <= frame_) due_.push_back({frame_, event.kind, event.x, event.y});
+            else planned_[kept++] = event;
+        }
+        planned_.resize(kept);
+        for (const InputEvent& event : due_) {
+            event.ApplyTo(runtime_->input());
+            recorder_.Write(event);
+        }
+        return;
+    }
+    while (scriptNext_ < script_.events.size() && script_.events[scriptNext_].frame <= frame_) {
+        const InputEvent& event = script_.events[scriptNext_++];
+        event.ApplyTo(runtime_->input());
+        recorder_.Write(event);
+    }
+}
+
+void HeadlessSession::WatchLevel() {
+    LevelManager* level = LevelManager::Instance();
+    if (level != level_.get()) {
+        level_ = level;
+        if (!level) return;
+        attemptEnded_ = false;
+        runStarted_ = false;
+        attemptStartTime_ = engine::Time::time();
+        coinsAtStart_ = level->CurrentCoin();
+        current_ = AttemptReport{};
+        current_.attempt = static_cast<int>(attempts_.size()) + 1;
+        current_.levelNumber = static_cast<int>(std::min<int64_t>(int64_t{level->currentLevel()} + 1, INT32_MAX));
+        current_.levelIndex = level->ActiveLevelIndex();
+    }
+    if (!level) return;
+    PlayerController* rider = ActiveRider();
+    if (!runStarted_ && rider && rider->IsGameRunnig()) {
+        runStarted_ = true;
+        runStartTime_ = engine::Time::time();
+    }
+    if (!attemptEnded_ && level->outcome() != LevelManager::Outcome::Playing) {
+        attemptEnded_ = true;
+        current_.completed = level->outcome() == LevelManager::Outcome::Completed;
+        current_.coins = level->CurrentCoin() - coinsAtStart_;
+        current_.total = current_.completed ? level->CurrentCoin() : coinsAtStart_;
+        current_.seconds = runStarted_ ? engine::Time::time() - runStartTime_ : 0.0;
+        current_.distance = rider ? rider->Distance() : 0.0;
+        attempts_.push_back(current_);
+        if (onAttempt) onAttempt(current_);
+    }
+    // The session ends once the last attempt's progress is saved.
+    if (attemptEnded_ && level->IsEndScreenShown() && static_cast<int>(attempts_.size()) >= levelsToPlay_)
+        finished_ = true;
+    if (!attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
+        Fail("attempt " + std::to_string(current_.attempt) + " did not end within " +
+             std::to_string(static_cast<int>(kMaxAttemptSeconds)) + " s of game time");
+}
+
+bool HeadlessSession::Step() {
+    if (finished_) return false;
+    FeedInput();
+    runtime_->Tick(kFrameSeconds);
+    ++frame_;
+    CheckLog();
+    if (finished_) return false;
+    WatchLevel();
+    if (options_.frames > 0 && frame_ >= options_.frames) finished_ = true;
+    return !finished_;
+}
+
+std::string HeadlessSession::Describe(const AttemptReport& a) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "attempt %d: level %d (index %d) %s, coins +%" PRId64 ", total %" PRId64 ", %.2f s, %.1f m",
+                  a.attempt, a.levelNumber, a.levelIndex, a.completed ? "completed" : "failed", a.coins, a.total,
+                  a.seconds, a.distance);
+    return line;
+}
+
+int HeadlessSession::Run(std::FILE* out) {
+    onAttempt = [out](const AttemptReport& a) {
+        std::fprintf(out, "%s\n", Describe(a).c_str());
+        std::fflush(out);
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    if (Start()) {
+        const bool plays = autopilot_ || !options_.replay.empty();
+        if (!plays && options_.frames <= 0) options_.frames = 600;
+        while (Step()) {
+            if (options_.realtime)
+                std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(kFrameSeconds * frame_));
+        }
+    }
+    if (!error_.empty()) {
+        std::fprintf(stderr, "skater: %s\n", error_.c_str());
+        return 1;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    int completed = 0;
+    int64_t coins = 0;
+    double seconds = 0.0, distance = 0.0;
+    for (const AttemptReport& a : attempts_) {
+        completed += a.completed ? 1 : 0;
+        coins += a.coins;
+        seconds += a.seconds;
+        distance += a.distance;
+    }
+    const double simulated = static_cast<double>(frame_) * kFrameSeconds;
+    std::fprintf(out,
+                 "summary: %zu attempts, %d completed, %zu failed, %" PRId64
+                 " coins picked up, %.1f s riding, %.0f m ridden; %.1f s simulated in %.2f s (scene \"%s\")\n",
+                 attempts_.size(), completed, attempts_.size() - static_cast<size_t>(completed), coins, seconds,
+                 distance, simulated, wall, runtime_ ? runtime_->activeScene().name.c_str() : "");
     return 0;
+}
+
+int RunHeadlessSession(const SessionOptions& options) {
+    HeadlessSession session(options);
+    return session.Run(stdout);
 }

@@ -1,6 +1,100 @@
 #pragma once
-#include "app/skater/session_options.h"
+// The game without a window: started like the app (the shell hub, then the
+// startup scene, which loads the game scene), at a fixed portrait screen
+// size, stepping the virtual clock at 60 frames per second as fast as the
+// machine allows (or paced to the wall clock). Input comes from the
+// autopilot or from a recording; every level attempt is reported.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Runs the game without a window at a fixed portrait screen size, stepping
-// the virtual clock at 60 frames per second. Returns the process exit code.
+#include "app/skater/autopilot.h"
+#include "app/skater/input_script.h"
+#include "app/skater/session_options.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+
+namespace engine {
+class Runtime;
+}
+class LevelManager;
+
+struct AttemptReport {
+    int attempt = 0;
+    int levelNumber = 0;  // as the menu shows it, from 1
+    int levelIndex = 0;   // in the scene's level list
+    bool completed = false;
+    int64_t coins = 0;    // picked up in this attempt
+    int64_t total = 0;    // the coin total the attempt leaves behind
+    double seconds = 0.0; // game time from the start of the run to its end
+    double distance = 0.0;
+    bool operator==(const AttemptReport&) const = default;
+};
+
+class HeadlessSession {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+    // An attempt that has not ended after this much game time is stuck.
+    static constexpr double kMaxAttemptSeconds = 300.0;
+
+    explicit HeadlessSession(SessionOptions options);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    // Starts like the app: Morvane.Initialize, then scene 0. False (with
+    // error()) when the game cannot start.
+    bool Start();
+    // One frame. False once the session is over (finished or failed).
+    bool Step();
+    // Start, then frames until the session is over; prints a line per
+    // attempt and a summary to `out`. Returns the exit code.
+    int Run(std::FILE* out);
+
+    bool finished() const { return finished_; }
+    const std::string& error() const { return error_; }
+    const std::vector<AttemptReport>& attempts() const { return attempts_; }
+    long long frame() const { return frame_; }
+    engine::Runtime& runtime() { return *runtime_; }
+    // Called as each attempt ends.
+    std::function<void(const AttemptReport&)> onAttempt;
+
+    static std::string Describe(const AttemptReport& attempt);
+
+private:
+    void FeedInput();
+    void WatchLevel();
+    void CheckLog();
+    void Fail(std::string message);
+
+    SessionOptions options_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    std::unique_ptr<engine::LogCapture> log_;
+    std::unique_ptr<Autopilot> autopilot_;
+    InputScript script_;
+    size_t scriptNext_ = 0;
+    InputRecorder recorder_;
+    std::vector<InputEvent> planned_;
+    std::vector<InputEvent> due_;
+
+    long long frame_ = 0;
+    int levelsToPlay_ = 0;
+    bool finished_ = false;
+    std::string error_;
+    std::vector<AttemptReport> attempts_;
+
+    // The attempt being watched.
+    engine::Ref<LevelManager> level_;
+    bool attemptEnded_ = false;
+    bool runStarted_ = false;
+    double runStartTime_ = 0.0;
+    double attemptStartTime_ = 0.0;
+    int64_t coinsAtStart_ = 0;
+    AttemptReport current_;
+};
+
+// The session for the command line; returns the process exit code.
 int RunHeadlessSession(const SessionOptions& options);

@@ -14,4 +14,6 @@ struct SessionOptions {
     int height = 1920;
     std::string dataDir;
     std::string screenshot;
+    std::string record;  // write the session's input here (JSON lines)
+    std::string replay;  // play this recorded input instead of a player
 };

@@ -208,6 +208,7 @@ void LevelManager::StartClick() {
 
 void LevelManager::LevelCompleted() {
     SetIsContinue(false);
+    if (outcome_ == Outcome::Playing) outcome_ = Outcome::Completed;
     LogLevelEvent("level_complete");
     StartCoroutine(LevelCompletedRoutine());
 }
@@ -220,6 +221,7 @@ engine::Routine LevelManager::LevelCompletedRoutine() {
         if (_currentLevel < std::numeric_limits<int>::max()) ++_currentLevel;
         engine::Preferences::SetInt(levelPrefsName, _currentLevel);
         engine::Preferences::SetInt(coinCountPrefsName, StoredCoins(currentCoin_));
+        endScreenShown_ = true;
     };
     if (_levelCompletedCanvas)
         FadeCanvas(*_levelCompletedCanvas, 1.0f, kEndScreenFadeSeconds, engine::Ease::OutSine, save);
@@ -229,6 +231,7 @@ engine::Routine LevelManager::LevelCompletedRoutine() {
 
 void LevelManager::LevelFailed() {
     SetIsContinue(false);
+    if (outcome_ == Outcome::Playing) outcome_ = Outcome::Failed;
     if (GameManager* level = GameManager::Instance())
         level->GameState(false);
     else
@@ -242,6 +245,7 @@ engine::Routine LevelManager::LevelFailedRoutine() {
     auto save = [this] {
         if (_levelFailCanvas) _levelFailCanvas->SetBlocksRaycasts(true);
         engine::Preferences::SetInt(levelPrefsName, _currentLevel);
+        endScreenShown_ = true;
     };
     if (_levelFailCanvas)
         FadeCanvas(*_levelFailCanvas, 1.0f, kEndScreenFadeSeconds, engine::Ease::OutSine, save);

@@ -60,7 +60,12 @@ public:
     void RestartClick();
     engine::AppEventsSdk::Parameters GetFacebookParams() const;
 
+    enum class Outcome : int32_t { Playing, Completed, Failed };
+
     // What the level flow decided, for the app and tests.
+    Outcome outcome() const { return outcome_; }
+    // The end screen has faded in and the progress is saved.
+    bool IsEndScreenShown() const { return endScreenShown_; }
     int currentLevel() const { return _currentLevel; }
     // Index into the level list of the level being played; -1 without levels.
     int ActiveLevelIndex() const;
@@ -109,6 +114,8 @@ private:
     engine::Ref<engine::Button> _restartButton;
 
     bool isContinue_ = true;
+    Outcome outcome_ = Outcome::Playing;
+    bool endScreenShown_ = false;
     int64_t currentCoin_ = 0;
     std::string levelLabel_;
     struct Binding {

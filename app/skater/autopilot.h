@@ -1,0 +1,75 @@
+#pragma once
+// The built-in player of a headless session. It plays through the same
+// inputs as a person: it taps the start button where the interface shows
+// it, steers by holding a finger down and dragging it left or right of the
+// touch point, and taps continue or restart on the end screens.
+//
+// Steering follows a lateral line planned from the track ahead: every frame
+// it scores candidate lanes across the road by the crash zones it would run
+// into, the ground it would run off (probed once per level by rays against
+// the road) and the coins it would pick up, and drags toward the best one.
+// It draws its own random numbers, so it never disturbs the game's.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "app/skater/input_script.h"
+#include "engine/core/object.h"
+
+class LevelManager;
+class PlayerController;
+
+namespace engine {
+class Button;
+class GameObject;
+class SplinePath;
+}  // namespace engine
+
+class Autopilot {
+public:
+    static constexpr int kLaneCount = 33;
+    static constexpr float kLaneStep = 0.25f;  // lanes from -4 to 4
+
+    explicit Autopilot(uint32_t seed);
+
+    // Decides the input for the frame about to run from what the game
+    // shows now, and appends it to `out`.
+    void Plan(long long frame, int screenWidth, int screenHeight, std::vector<InputEvent>& out);
+
+    // The lateral line the bot is steering toward, for tests.
+    float targetLane() const { return targetLane_; }
+
+private:
+    enum class Phase { WaitForMenu, Menu, WaitForRun, Riding, WaitForEndScreen, EndScreen, Leaving };
+
+    struct Hazard {
+        float distance, lateral, halfWidth, halfDepth;
+    };
+    struct Coin {
+        engine::Ref<engine::GameObject> object;
+        float distance, lateral;
+    };
+
+    void Survey(PlayerController& rider, const engine::SplinePath& path, uint32_t groundMask);
+    void Place(const engine::SplinePath& path, const engine::GameObject& object, float& distance,
+               float& lateral) const;
+    bool Ground(float distance, int lane) const;
+    float ChooseLane(float distance, float current, float speed) const;
+    void Tap(long long frame, const engine::Button* button, std::vector<InputEvent>& out);
+    float Delay(float low, float high);
+
+    std::mt19937 random_;
+    Phase phase_ = Phase::WaitForMenu;
+    engine::Ref<LevelManager> level_;
+    long long actAtFrame_ = 0;
+    bool pressed_ = false;
+    float pressX_ = 0.0f, pressY_ = 0.0f, pointerX_ = 0.0f;
+    float targetLane_ = 0.0f;
+    float laneBias_ = 0.0f;
+
+    std::vector<Hazard> hazards_;
+    std::vector<Coin> coins_;
+    std::vector<uint8_t> ground_;  // per metre of track, kLaneCount flags
+    int groundMetres_ = 0;
+    float trackLength_ = 0.0f;
+};
