@@ -19,6 +19,8 @@
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "game/riding/spline_manager.h"
+#include "engine/physics/character_joint.h"
+#include "engine/fx/particle_system.h"
 
 namespace rider_test {
 
