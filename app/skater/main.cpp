@@ -42,8 +42,6 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", options.screenshot, "Write a PNG after --frames frames, then exit");
     app.add_option("--record", options.record, "Write the session's input events to this file (JSON lines)");
     app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
-    app.add_option("--record", options.record, "Write the session's input events to this file (JSON lines)");
-    app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     if (!options.dataDir.empty()) {
