@@ -1,0 +1,138 @@
+// Whole levels played headless by the autopilot, as the app runs them:
+//   BM_WholeLevel       simulated seconds per wall second over one level
+//   BM_WarmLevelFrames  allocations per warm frame of a running level
+//                       (frames after the run's first two seconds; must be 0)
+//   BM_ManyAttempts     resident memory after 10 and after 200 attempts in
+//                       one process (must not grow)
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "app/skater/headless_session.h"
+#include "engine/core/time.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_manager.h"
+#include "game/level/player_state.h"
+#include "game/riding/player_controller.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+void FreshData(const char* name) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "skater-level-bench" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    engine::DataFolder::SetPath(folder);
+    engine::Preferences::Reopen();
+}
+
+SessionOptions Bot(int levels) {
+    SessionOptions o;
+    o.headless = o.autoplay = true;
+    o.levels = levels;
+    o.seed = 7;
+    return o;
+}
+
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+bool Running() {
+    const LevelManager* level = LevelManager::Instance();
+    const GameManager* game = GameManager::Instance();
+    const PlayerState* state = game ? game->playerState() : nullptr;
+    return level && level->IsContinue() && state && state->IsGameRunnig();
+}
+
+void BM_WholeLevel(benchmark::State& state) {
+    double simulated = 0.0, wall = 0.0;
+    for (auto _ : state) {
+        FreshData("whole");
+        HeadlessSession session(Bot(1));
+        if (!session.Start()) state.SkipWithError(session.error().c_str());
+        const auto start = std::chrono::steady_clock::now();
+        while (session.Step()) {
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        simulated += static_cast<double>(session.frame()) * HeadlessSession::kFrameSeconds;
+        if (!session.error().empty()) state.SkipWithError(session.error().c_str());
+    }
+    state.counters["simulated_s_per_wall_s"] = wall > 0.0 ? simulated / wall : 0.0;
+    state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WholeLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_WarmLevelFrames(benchmark::State& state) {
+    long long warmFrames = 0, warmAllocations = 0;
+    for (auto _ : state) {
+        FreshData("warm");
+        HeadlessSession session(Bot(1));
+        if (!session.Start()) state.SkipWithError(session.error().c_str());
+        double runStart = -1.0;
+        for (;;) {
+            const bool warm = runStart >= 0.0 && engine::Time::time() - runStart > 2.0 && Running();
+            const long long before = g_allocations.load();
+            if (!session.Step()) break;
+            if (warm && Running()) {
+                ++warmFrames;
+                warmAllocations += g_allocations.load() - before;
+            }
+            if (runStart < 0.0 && Running()) runStart = engine::Time::time();
+        }
+    }
+    state.counters["warm_frames"] = static_cast<double>(warmFrames);
+    state.counters["allocations_per_warm_frame"] =
+        warmFrames ? static_cast<double>(warmAllocations) / static_cast<double>(warmFrames) : -1.0;
+}
+BENCHMARK(BM_WarmLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ManyAttempts(benchmark::State& state) {
+    double after10 = 0.0, after200 = 0.0;
+    for (auto _ : state) {
+        FreshData("many");
+        HeadlessSession session(Bot(200));
+        session.onAttempt = [&](const AttemptReport& a) {
+            if (a.attempt == 10) after10 = ResidentMegabytes();
+            if (a.attempt == 200) after200 = ResidentMegabytes();
+        };
+        if (!session.Start()) state.SkipWithError(session.error().c_str());
+        while (session.Step()) {
+        }
+        if (!session.error().empty()) state.SkipWithError(session.error().c_str());
+    }
+    state.counters["rss_mb_after_10"] = after10;
+    state.counters["rss_mb_after_200"] = after200;
+    state.counters["rss_growth_mb"] = after200 - after10;
+}
+BENCHMARK(BM_ManyAttempts)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+// Counts the process's allocations for the warm-frame check.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
