@@ -22,6 +22,9 @@ ENGINE_REGISTER_COMPONENT(RectMask2D);
 
 namespace {
 Ref<EventSystem> g_current;
+// Every enabled event system, oldest first: when the current one goes
+// away (its scene unloads) the newest remaining one takes over.
+std::vector<Ref<EventSystem>> g_enabled;
 
 // First object from `o` upwards with an active, enabled component
 // implementing I.
@@ -87,6 +90,8 @@ EventSystem* EventSystem::current() { return g_current.get(); }
 void EventSystem::DeclareFields(Fields<EventSystem>& f) { f("pixelDragThreshold", &EventSystem::dragThreshold_); }
 
 void EventSystem::OnEnable() {
+    std::erase_if(g_enabled, [this](const Ref<EventSystem>& e) { return e == nullptr || e.get() == this; });
+    g_enabled.emplace_back(this);
     g_current = this;
     sortedCanvases_.reserve(16);
     Runtime::Current().input().SetPointerOverInterfaceQuery(this);
@@ -95,9 +100,17 @@ void EventSystem::OnEnable() {
 void EventSystem::OnDisable() {
     for (Slot& s : slots_)
         if (s.used && s.pressed) Cancel(s);
+    std::erase_if(g_enabled, [this](const Ref<EventSystem>& e) { return e == nullptr || e.get() == this; });
     if (g_current.get() == this) {
         g_current = nullptr;
         Runtime::Current().input().SetPointerOverInterfaceQuery(nullptr);
+        for (auto it = g_enabled.rbegin(); it != g_enabled.rend(); ++it) {
+            EventSystem* next = it->get();
+            if (!next || !next->isActiveAndEnabled()) continue;
+            g_current = next;
+            Runtime::Current().input().SetPointerOverInterfaceQuery(next);
+            break;
+        }
     }
 }
 
@@ -269,6 +282,9 @@ void EventSystem::ProcessTouches(const InputState& input) {
 }
 
 void EventSystem::Update() {
+    // With several enabled (the shell's and a scene's), one pointer press
+    // must reach the interface once.
+    if (g_current.get() != this) return;
     const InputState& input = Runtime::Current().input();
     ProcessMouse(input);
     ProcessTouches(input);

@@ -27,7 +27,8 @@ class Canvas;
 class EventSystem : public Component, public PointerOverInterfaceQuery {
     ENGINE_COMPONENT(EventSystem)
 public:
-    // The enabled event system, or null.
+    // The enabled event system that routes pointers: the most recently
+    // enabled one, or null. Other enabled systems wait until it goes away.
     static EventSystem* current();
 
     // Distance in pixels a pressed pointer moves before a drag begins.

@@ -380,6 +380,33 @@ TEST_F(Module, DialogButtonIsClickedByScreenPositionUnlessAFadeCoversItOrTheDial
     EXPECT_EQ(yes, 1);
 }
 
+TEST_F(Module, SceneWithItsOwnEventSystemStillClicksOnceAndTheShellsTakesOverWhenItGoes) {
+    // A scene's own button, under a scene canvas.
+    int clicks = 0;
+    auto makeSceneButton = [&clicks] {
+        GameObject* canvasObject = GameObject::Create("SceneCanvas");
+        canvasObject->AddComponent<Canvas>();
+        GameObject* buttonObject = GameObject::Create("Play", canvasObject->transform());
+        RectTransform::Of(*buttonObject).SetSizeDelta({400, 200});
+        buttonObject->AddComponent<Image>();
+        buttonObject->AddComponent<Button>()->onClick().Subscribe([&clicks] { ++clicks; });
+    };
+    makeSceneButton();
+    GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    Frames(1);
+    const Vector2 centre{540, 960};
+    Tap(centre);
+    EXPECT_EQ(clicks, 1);
+
+    runtime->LoadScene(1);  // the scene's event system goes with it
+    Frames(1);
+    makeSceneButton();
+    Frames(1);
+    ASSERT_NE(EventSystem::current(), nullptr);
+    Tap(centre);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST_F(Module, ShowAndHideCycleOnWarmPoolsAllocatesNothing) {
     auto cycle = [this] {
         ui->Show(UIElementType::TotalCoinsText);
