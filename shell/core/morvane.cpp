@@ -10,9 +10,19 @@
 #include "engine/services/haptics.h"
 #include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/assets.h"
 #include "shell/core/animation_module.h"
+#include "shell/gallery/gallery_configuration.h"
+#include "shell/gallery/gallery_module.h"
+#include "shell/services/ads_configuration.h"
+#include "shell/services/ads_module.h"
 #include "shell/services/analytics_module.h"
 #include "shell/services/audio_module.h"
+#include "shell/shop/shop_configuration.h"
+#include "shell/shop/shop_module.h"
 #include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
@@ -20,9 +30,10 @@ namespace MorvaneNamespace {
 ENGINE_REGISTER_COMPONENT(Morvane);
 
 void Morvane::DeclareFields(engine::Fields<Morvane>& f) {
-    // The ads, gallery and shop modules join this list when they exist.
-    f("analyticsModule", &Morvane::analyticsModule)("animationModule", &Morvane::animationModule)(
-        "audioModule", &Morvane::audioModule)("uiModule", &Morvane::uiModule);
+    f("adsModule", &Morvane::adsModule)("analyticsModule", &Morvane::analyticsModule)(
+        "animationModule", &Morvane::animationModule)("audioModule", &Morvane::audioModule)(
+        "galleryModule", &Morvane::galleryModule)("shopModule", &Morvane::shopModule)("uiModule",
+                                                                                     &Morvane::uiModule);
 }
 
 void Morvane::Initialize() {
@@ -92,11 +103,30 @@ void Morvane::Awake() {
     if (analyticsModule != nullptr) analyticsModule->Initialize();
 }
 
-// Hands each configurable module its configuration asset. The ads, gallery
-// and shop modules ("AdsConfiguration", "GalleryConfiguration",
-// "ShopConfiguration") are not part of the shell yet, so there is nothing to
-// hand over; a missing module or asset is skipped.
-void Morvane::Start() {}
+namespace {
+
+// A configuration asset that is not shipped is skipped without a word; one
+// that is there but unreadable is reported by its loader.
+bool ConfigurationShipped(const char* name) {
+    const auto path = engine::Assets::Resolve("configuration/" + std::string(name) + ".json");
+    std::error_code error;
+    return path && std::filesystem::is_regular_file(*path, error);
+}
+
+}  // namespace
+
+// Hands each configurable module its configuration asset.
+void Morvane::Start() {
+    if (adsModule != nullptr && ConfigurationShipped("AdsConfiguration"))
+        if (auto configuration = AdsConfiguration::Load("AdsConfiguration"))
+            adsModule->SetConfiguration(std::move(configuration));
+    if (galleryModule != nullptr && ConfigurationShipped("GalleryConfiguration"))
+        if (auto configuration = GalleryConfiguration::Load("GalleryConfiguration"))
+            galleryModule->SetConfiguration(std::move(configuration));
+    if (shopModule != nullptr && ConfigurationShipped("ShopConfiguration"))
+        if (auto configuration = ShopConfiguration::Load("ShopConfiguration"))
+            shopModule->SetConfiguration(std::move(configuration));
+}
 
 void Morvane::OnLevelClosed() {
     if (uiModule != nullptr) uiModule->ClearCelebrationParticles();
