@@ -1,9 +1,12 @@
-// The windowed game's frame cost: the game scene started like the app,
-// 600 frames at the default window size, each split into simulation (the
-// frame loop without drawing) and drawing (scene and interface, until the
-// GPU has finished). Reports median and 99th percentile of both, and the
-// allocations of the warm frames (those after the first 120), which must
-// be none. Needs a display (run under xvfb-run without one).
+// The windowed game's frame cost with a level in play: the game scene
+// started like the app at the default window size, the bot pressing start
+// and riding through the same pointer input a person gives. Once the run
+// is under way (and a second warm), 600 frames are measured, each split
+// into simulation (the frame loop without drawing) and drawing (scene and
+// interface, until the GPU has finished). Reports median and 99th
+// percentile of both, the frames the level was still running, and the
+// allocations of those warm frames, which must be none. Needs a display
+// (run under xvfb-run without one).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -11,20 +14,33 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <vector>
 
+#include "app/skater/autopilot_input.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/window.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_service.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
+#include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
+#include "game/level/player_state.h"
+#include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
 
 namespace {
 
 std::atomic<long long> g_allocations{0};
+
+PlayerController* Rider() {
+    GameManager* level = GameManager::Instance();
+    PlayerState* state = level ? level->playerState() : nullptr;
+    return state ? state->Controller() : nullptr;
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
@@ -43,13 +59,19 @@ void BM_GameFrames(benchmark::State& state) {
     // one reference keeps the linker from dropping it.
     auto startClick = &LevelManager::StartClick;
     benchmark::DoNotOptimize(startClick);
-    constexpr int kFrames = 600, kWarmup = 120;
+    constexpr int kFrames = 600, kWarmFrames = 60, kMaxFramesToStart = 1200;
     for (auto _ : state) {
         engine::FrameRenderer renderer;
         if (!renderer.Init()) {
             state.SkipWithError(renderer.error().c_str());
             return;
         }
+        // A fresh player in a folder of its own: level 1, and nothing of
+        // the user's own saves is touched.
+        const auto folder = std::filesystem::temp_directory_path() / "skater-render-bench";
+        std::filesystem::remove_all(folder);
+        engine::DataFolder::SetPath(folder);
+        engine::Preferences::Reopen();
         engine::Random::InitState(1);
         engine::Runtime runtime;
         engine::RenderService& render = engine::RenderService::Install(runtime, renderer);
@@ -61,22 +83,40 @@ void BM_GameFrames(benchmark::State& state) {
             state.SkipWithError("the first scene could not be loaded");
             return;
         }
+        AutopilotInput bot(1);
+        long long frame = 0;
+        auto step = [&] {
+            bot.Feed(frame++, w, h, runtime.input());
+            runtime.Tick(1.0 / 60);
+        };
+        // Menu, the bot's press, then a second of riding.
+        while (frame < kMaxFramesToStart && !(Rider() && Rider()->IsGameRunnig())) step();
+        if (!(Rider() && Rider()->IsGameRunnig())) {
+            state.SkipWithError("the bot did not start the level");
+            return;
+        }
+        for (int i = 0; i < kWarmFrames; ++i) step();
+        glFinish();
+
         std::vector<double> simulation, drawing;
         simulation.reserve(kFrames);
         drawing.reserve(kFrames);
         long long warmAllocations = 0;
-        for (int frame = 0; frame < kFrames; ++frame) {
+        int running = 0;
+        for (int i = 0; i < kFrames; ++i) {
             const long long allocationsBefore = g_allocations.load();
             const auto start = std::chrono::steady_clock::now();
-            runtime.Tick(1.0 / 60);
+            step();
             const auto ticked = std::chrono::steady_clock::now();
             glFinish();  // the GPU's share of drawing counts as drawing
             const auto finished = std::chrono::steady_clock::now();
-            if (frame >= kWarmup) warmAllocations += g_allocations.load() - allocationsBefore;
+            warmAllocations += g_allocations.load() - allocationsBefore;
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
             simulation.push_back(std::chrono::duration<double>(ticked - start).count() - inTick);
+            if (Rider() && Rider()->IsGameRunnig()) ++running;
         }
+        state.counters["frames_running"] = running;
         state.counters["sim_median_ms"] = Percentile(simulation, 0.5) * 1e3;
         state.counters["sim_p99_ms"] = Percentile(simulation, 0.99) * 1e3;
         state.counters["draw_median_ms"] = Percentile(drawing, 0.5) * 1e3;

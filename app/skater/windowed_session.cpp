@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/skater/autopilot_input.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -58,6 +59,21 @@ void ApplyWindowSize(const engine::Window& window, engine::SdlInput& input, engi
     render.SetSize(width, height);
 }
 
+// While the bot plays, a person's pointer would fight it: only window and
+// keyboard events reach the game.
+bool IsPointerEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 std::optional<int> RunWindowedSession(const SessionOptions& options) {
@@ -95,6 +111,9 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         return 1;
     }
 
+    std::optional<AutopilotInput> bot;
+    if (options.autoplay) bot.emplace(options.seed);
+
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
     auto next = last;
@@ -102,9 +121,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         engine::WindowRequests requests;
         input.BeginFrame();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) input.Handle(event, runtime.input(), requests);
+        while (SDL_PollEvent(&event)) {
+            if (bot && IsPointerEvent(event)) continue;
+            input.Handle(event, runtime.input(), requests);
+        }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
+        if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
 
         // Screenshots run on the virtual clock so the picture is the same
         // every time; play runs on the wall clock.
