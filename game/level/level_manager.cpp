@@ -206,9 +206,17 @@ void LevelManager::StartClick() {
     }
 }
 
+bool LevelManager::AlreadyEnded(std::string_view outcome) const {
+    if (outcome_ == Outcome::Playing) return false;
+    // A second ending would save a second step of progress.
+    engine::Log::Warning("LevelManager: the level has already ended; " + std::string(outcome) + " ignored", this);
+    return true;
+}
+
 void LevelManager::LevelCompleted() {
+    if (AlreadyEnded("completion")) return;
     SetIsContinue(false);
-    if (outcome_ == Outcome::Playing) outcome_ = Outcome::Completed;
+    outcome_ = Outcome::Completed;
     LogLevelEvent("level_complete");
     StartCoroutine(LevelCompletedRoutine());
 }
@@ -230,8 +238,9 @@ engine::Routine LevelManager::LevelCompletedRoutine() {
 }
 
 void LevelManager::LevelFailed() {
+    if (AlreadyEnded("failure")) return;
     SetIsContinue(false);
-    if (outcome_ == Outcome::Playing) outcome_ = Outcome::Failed;
+    outcome_ = Outcome::Failed;
     if (GameManager* level = GameManager::Instance())
         level->GameState(false);
     else

@@ -98,6 +98,8 @@ protected:
 private:
     engine::Routine LevelCompletedRoutine();
     engine::Routine LevelFailedRoutine();
+    // True, with a warning, once the level has completed or failed.
+    bool AlreadyEnded(std::string_view outcome) const;
     void LogLevelEvent(std::string_view name) const;
     void Leave(const engine::Ref<engine::CanvasGroup>& canvas);
     void BindButtons();

@@ -78,6 +78,7 @@ public:
     bool onGround() const { return _onGround; }
     bool isHandlingPress() const { return _isHendl; }
     Direction direction() const { return _direction; }
+    engine::Vector2 segmentStartEnd() const { return _rotDistanceMaxMin; }
     engine::Vector3 lookPosition() const { return _lookPosition; }
     PathFollower* pathFollower() const { return _pathFollower.get(); }
     PhysicsDetection* rigidPhysic() const { return _rigidPhysic.get(); }

@@ -130,6 +130,24 @@ TEST_F(LevelManagerTest, FailureKeepsTheLevelAndLosesTheAttemptsCoins) {
     EXPECT_EQ(again.CurrentCoin(), 10);
 }
 
+TEST_F(LevelManagerTest, ALevelEndsOnceWhateverIsReportedAfterwards) {
+    InitAppEvents();
+    SetInt("LEVEL_NO", 3);
+    LevelManager& manager = Load();
+    StartRun(manager);
+    manager.LevelCompleted();
+    engine::LogCapture log;
+    manager.LevelCompleted();
+    manager.LevelFailed();
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "already ended"), 2);
+    Seconds(1.2);
+    EXPECT_EQ(manager.outcome(), LevelManager::Outcome::Completed);
+    EXPECT_EQ(GetInt("LEVEL_NO", -1), 4) << "one step of progress, not two";
+    EXPECT_FLOAT_EQ(manager.levelFailCanvas()->alpha(), 0.0f);
+    EXPECT_EQ(AppEvents("level_complete").size(), 1u);
+    EXPECT_TRUE(AppEvents("level_failed").empty());
+}
+
 TEST_F(LevelManagerTest, StartStopsTheMenuBlockingAtOnceAndRunsAfterTheFade) {
     InitAppEvents();
     LevelManager& manager = Load();
