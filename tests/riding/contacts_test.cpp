@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/core/time.h"
 #include "engine/physics/box_collider.h"
 #include "engine/services/haptics.h"
 #include "engine/services/sdk_journal.h"
@@ -374,6 +375,14 @@ TEST_F(NearMisses, EachShowsTheLabelForTwoSecondsAndTheFirstToEndHidesIt) {
     EXPECT_FALSE(Label().enabled());
     EXPECT_EQ(flow->CurrentCoin(), coins) << "a near miss earns nothing";
     EXPECT_TRUE(Haptics().empty());
+
+    // Two seconds of game time: in slow motion the label stays up longer.
+    engine::Time::SetTimeScale(0.5f);
+    Enter("NearA");
+    Frames(235);  // 1.96 s of game time
+    EXPECT_TRUE(Label().enabled());
+    Frames(6);
+    EXPECT_FALSE(Label().enabled());
 }
 
 TEST_F(NearMisses, RidingThroughTwoZonesGivesOneCalloutEach) {
