@@ -5,7 +5,7 @@
 // into simulation (the frame loop without drawing) and drawing (scene and
 // interface, until the GPU has finished). Reports median and 99th
 // percentile of both, the frames the level was still running, and the
-// allocations of those warm frames, which must be none. Needs a display
+// game's allocations in those warm frames, which must be none. Needs a display
 // (run under xvfb-run without one).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -104,9 +104,12 @@ void BM_GameFrames(benchmark::State& state) {
         long long warmAllocations = 0;
         int running = 0;
         for (int i = 0; i < kFrames; ++i) {
+            // The bot is the player, not the game: its own planning (a
+            // survey of each new level) is neither timed nor counted.
+            bot.Feed(frame++, w, h, runtime.input());
             const long long allocationsBefore = g_allocations.load();
             const auto start = std::chrono::steady_clock::now();
-            step();
+            runtime.Tick(1.0 / 60);
             const auto ticked = std::chrono::steady_clock::now();
             glFinish();  // the GPU's share of drawing counts as drawing
             const auto finished = std::chrono::steady_clock::now();
