@@ -54,6 +54,9 @@ public:
     int AddKey(const Keyframe& key);
     void RemoveKey(int index);
     void Clear() { keys_.clear(); }
+    // Room for this many keys, so assigning a curve of up to as many keys
+    // (a per-segment camera curve, say) reuses it.
+    void Reserve(int keys) { keys_.reserve(static_cast<size_t>(keys > 0 ? keys : 0)); }
 
     std::span<const Keyframe> keys() const { return keys_; }
     int length() const { return static_cast<int>(keys_.size()); }

@@ -84,6 +84,8 @@ void PlayerController::OnDisable() {
 
 void PlayerController::Start() {
     _animController = GetComponent<AnimCharacter>();
+    // Each turn segment copies its camera curve in; authored ones have a few keys.
+    _camRotationCurve.Reserve(8);
     _cameraTransposer = _camera ? &_camera->transposer() : nullptr;
 
     const std::string where = "PlayerController on \"" + std::string(gameObject()->name()) + "\": ";
