@@ -1,5 +1,6 @@
 #include "engine/services/app_events_sdk.h"
 
+#include <array>
 #include <exception>
 
 #include "engine/core/log.h"
@@ -117,18 +118,35 @@ void ActivateApp() {
 }
 
 void LogAppEvent(std::string_view name, std::optional<float> valueToSum, const Parameters& parameters) {
-    nlohmann::json args = {{"name", name}, {"parameters", ToJson(parameters)}};
-    if (valueToSum) args["valueToSum"] = *valueToSum;
-    std::string refusal;
-    if (!IsInitialized())
-        refusal = "before the app-events SDK is initialised";
-    else if (!ValidEventName(name))
-        refusal = "with a malformed name (1-40 letters, digits, '_', '-' or spaces)";
-    else if (parameters.size() > kMaxParameters)
-        refusal = "with " + std::to_string(parameters.size()) + " parameters (at most 25)";
-    args["accepted"] = refusal.empty();
-    if (!refusal.empty()) Log::Error("App event \"" + std::string(name) + "\" logged " + refusal);
-    SdkJournal::Record("app_events", "log_app_event", std::move(args));
+    bool accepted = true;
+    if (!IsInitialized() || !ValidEventName(name) || parameters.size() > kMaxParameters) {
+        accepted = false;
+        std::string refusal;
+        if (!IsInitialized())
+            refusal = "before the app-events SDK is initialised";
+        else if (!ValidEventName(name))
+            refusal = "with a malformed name (1-40 letters, digits, '_', '-' or spaces)";
+        else
+            refusal = "with " + std::to_string(parameters.size()) + " parameters (at most 25)";
+        Log::Error("App event \"" + std::string(name) + "\" logged " + refusal);
+    }
+    if (parameters.size() > kMaxParameters) {
+        nlohmann::json args = {{"name", name}, {"parameters", ToJson(parameters)}, {"accepted", accepted}};
+        if (valueToSum) args["valueToSum"] = *valueToSum;
+        SdkJournal::Record("app_events", "log_app_event", std::move(args));
+        return;
+    }
+    // Levels log events as they start and end: this path allocates nothing.
+    std::array<SdkField, kMaxParameters> fields{};
+    size_t count = 0;
+    for (const auto& [key, value] : parameters)
+        fields[count++] = std::visit([&key](const auto& v) { return SdkField(key, v); }, value);
+    const SdkField params("parameters", std::span<const SdkField>(fields.data(), count));
+    if (valueToSum)
+        SdkJournal::Record("app_events", "log_app_event",
+                           {{"name", name}, params, {"valueToSum", *valueToSum}, {"accepted", accepted}});
+    else
+        SdkJournal::Record("app_events", "log_app_event", {{"name", name}, params, {"accepted", accepted}});
 }
 
 void SetInitDelay(double realSeconds) { Sdk().initDelay = realSeconds > 0.0 ? realSeconds : 0.0; }
