@@ -70,6 +70,10 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    // Calls f(T&) for each component GetComponentsInChildren would list, in
+    // the same order, without collecting them: for per-frame callers.
+    template <class T, class F>
+    void ForEachComponentInChildren(F&& f, bool includeInactive = false) const;
     template <class T>
     T* GetComponentInParent() const;
 
@@ -118,6 +122,15 @@ template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (includeInactive || activeInHierarchy_) GetComponents<T>(out);
     for (int i = 0; i < childCount(); ++i) child(i)->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T, class F>
+void GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
+    if (includeInactive || activeInHierarchy_) {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) f(*t);
+    }
+    for (int i = 0; i < childCount(); ++i) child(i)->ForEachComponentInChildren<T>(f, includeInactive);
 }
 
 template <class T>

@@ -93,10 +93,15 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
         f(*this);
         return;
     }
-    children_.clear();
-    gameObject()->GetComponentsInChildren<ParticleSystem>(children_, true);
-    if (std::find(children_.begin(), children_.end(), this) == children_.end()) f(*this);
-    for (ParticleSystem* p : children_) f(*p);
+    // Played from the frame loop (effects, crashes): walk, don't collect.
+    bool self = false;
+    gameObject()->ForEachComponentInChildren<ParticleSystem>(
+        [&](ParticleSystem& p) {
+            self = self || &p == this;
+            f(p);
+        },
+        true);
+    if (!self) f(*this);
 }
 template <class F>
 void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) const {

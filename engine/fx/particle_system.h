@@ -165,7 +165,6 @@ private:
     RandomGenerator rng_;
     uint32_t seed_ = 1;
     bool seeded_ = false;
-    mutable std::vector<ParticleSystem*> children_;  // scratch, kept for reuse
 };
 
 }  // namespace engine

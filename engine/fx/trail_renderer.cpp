@@ -22,6 +22,11 @@ ENGINE_REGISTER_COMPONENT(TrailRenderer);
 void TrailRenderer::Awake() {
     _capacity = std::clamp(_capacity, 2, 1 << 16);
     ring_.resize(static_cast<size_t>(_capacity));
+    Runtime::Current().Service<TrailService>().Reserve();
+}
+
+void TrailRenderer::OnDestroy() {
+    if (auto* s = Runtime::Current().FindService<TrailService>()) s->Release();
 }
 
 void TrailRenderer::OnEnable() {

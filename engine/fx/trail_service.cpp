@@ -7,8 +7,19 @@
 
 namespace engine {
 
+void TrailService::Reserve() {
+    ++known_;
+    if (trails_.capacity() < known_) trails_.reserve(std::max(known_, 2 * trails_.capacity()));
+}
+void TrailService::Release() {
+    if (known_ > 0) --known_;
+}
 void TrailService::Add(TrailRenderer* trail) {
-    if (std::find(trails_.begin(), trails_.end(), trail) == trails_.end()) trails_.push_back(trail);
+    if (std::find(trails_.begin(), trails_.end(), trail) != trails_.end()) return;
+    // Removed trails wait as nulls until Render; make room from them first.
+    if (trails_.size() == trails_.capacity())
+        trails_.erase(std::remove(trails_.begin(), trails_.end(), nullptr), trails_.end());
+    trails_.push_back(trail);
 }
 void TrailService::Remove(TrailRenderer* trail) {
     for (TrailRenderer*& t : trails_)
