@@ -31,6 +31,9 @@ class CustomYieldInstruction {
 public:
     virtual ~CustomYieldInstruction() = default;
     virtual bool keepWaiting() = 0;
+    // The routine waiting on it was stopped (or its object went) before
+    // keepWaiting() reported false; a pooled wait goes back to its pool.
+    virtual void Abandoned() {}
 };
 
 struct NextFrame {};

@@ -23,6 +23,10 @@ uint32_t RoutineRunner::Allocate() {
 
 void RoutineRunner::Release(uint32_t index) {
     Entry& e = entries_[index];
+    if (e.handle && !e.handle.done()) {
+        Routine::promise_type& p = e.handle.promise();
+        if (p.waitKind == Routine::WaitKind::Custom && p.custom) std::exchange(p.custom, nullptr)->Abandoned();
+    }
     if (e.handle) e.handle.destroy();
     e.handle = {};
     e.owner = nullptr;
@@ -144,7 +148,11 @@ void RoutineRunner::ResumeAll() {
         switch (p.waitKind) {
             case Routine::WaitKind::None:
             case Routine::WaitKind::Frame: ready = true; break;
-            case Routine::WaitKind::Custom: ready = !p.custom->keepWaiting(); break;
+            case Routine::WaitKind::Custom:
+                ready = !p.custom->keepWaiting();
+                // Over: the wait may already be reused, so it is not ours to abandon.
+                if (ready) entries_[i].handle.promise().custom = nullptr;
+                break;
             case Routine::WaitKind::Routine: ready = !IsRunning(p.waitingFor); break;
             case Routine::WaitKind::Child: ready = true; break;
         }

@@ -22,6 +22,7 @@ struct WaitPool {
     W* Pop() {
         if (stack.empty()) {
             owned.push_back(std::make_unique<W>());
+            stack.reserve(owned.size());  // room for all of them to come back
             return owned.back().get();
         }
         W* w = stack.back();
@@ -31,14 +32,11 @@ struct WaitPool {
 };
 
 // Never destroyed: a routine may still hold a wait while statics go away.
-WaitPool<BetterWaitForSeconds::WaitForSeconds>& GamePool() {
-    static auto* pool = new WaitPool<BetterWaitForSeconds::WaitForSeconds>();
-    return *pool;
-}
-WaitPool<BetterWaitForSeconds::WaitForSecondsRealtime>& RealtimePool() {
-    static auto* pool = new WaitPool<BetterWaitForSeconds::WaitForSecondsRealtime>();
-    return *pool;
-}
+// Made as the library loads, so a level's first wait allocates nothing.
+auto* const gGamePool = new WaitPool<BetterWaitForSeconds::WaitForSeconds>();
+auto* const gRealtimePool = new WaitPool<BetterWaitForSeconds::WaitForSecondsRealtime>();
+WaitPool<BetterWaitForSeconds::WaitForSeconds>& GamePool() { return *gGamePool; }
+WaitPool<BetterWaitForSeconds::WaitForSecondsRealtime>& RealtimePool() { return *gRealtimePool; }
 
 }  // namespace
 
@@ -50,6 +48,8 @@ bool BetterWaitForSeconds::WaitForSeconds::keepWaiting() {
     return false;
 }
 
+void BetterWaitForSeconds::WaitForSeconds::Abandoned() { BetterWaitForSeconds::Pool(this); }
+
 void BetterWaitForSeconds::WaitForSecondsRealtime::Initialize(float seconds) {
     waitUntil = engine::Time::realtimeSinceStartup() + seconds;
 }
@@ -59,6 +59,8 @@ bool BetterWaitForSeconds::WaitForSecondsRealtime::keepWaiting() {
     BetterWaitForSeconds::Pool(this);
     return false;
 }
+
+void BetterWaitForSeconds::WaitForSecondsRealtime::Abandoned() { BetterWaitForSeconds::Pool(this); }
 
 BetterWaitForSeconds::WaitForSeconds* BetterWaitForSeconds::Wait(float seconds) {
     WaitForSeconds* wait = GamePool().Pop();

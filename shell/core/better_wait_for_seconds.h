@@ -1,7 +1,8 @@
 #pragma once
 // Reusable waits for routines, so that waiting allocates nothing once warm.
 // A routine yields the returned wait at once and keeps no reference to it:
-// the wait returns itself to its pool the moment it reports completion.
+// the wait returns itself to its pool the moment it reports completion, or
+// when the routine stops before that.
 //
 //   co_await BetterWaitForSeconds::Wait(0.5f);          // game clock
 //   co_await BetterWaitForSeconds::WaitRealtime(0.5f);  // real clock
@@ -18,6 +19,7 @@ public:
     public:
         void Initialize(float seconds);
         bool keepWaiting() override;
+        void Abandoned() override;
 
     private:
         float waitUntil = 0.0f;
@@ -27,6 +29,7 @@ public:
     public:
         void Initialize(float seconds);
         bool keepWaiting() override;
+        void Abandoned() override;
 
     private:
         float waitUntil = 0.0f;
