@@ -12,9 +12,11 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/fx/particle_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "shell/core/animation_system.h"
 #include "shell/core/better_wait_for_seconds.h"
@@ -60,9 +62,24 @@ void UIModule::DeclareFields(engine::Fields<UIModule>& f) {
         "topRestartLevelButton", &UIModule::topRestartLevelButton)(
         "topSkipLevelButton", &UIModule::topSkipLevelButton)("celebrationParticles", &UIModule::celebrationParticles)(
         "celebrationParticlesRoot", &UIModule::celebrationParticlesRoot);
+    f("settingsPanel", &UIModule::settingsPanel)("startLevelButton", &UIModule::startLevelButton)(
+        "galleryButton", &UIModule::galleryButton)("shopButton", &UIModule::shopButton)(
+        "settingsButton", &UIModule::settingsButton)("settingsVibrationButton", &UIModule::settingsVibrationButton)(
+        "settingsSoundButton", &UIModule::settingsSoundButton)(
+        "bonusLevelTextParticles", &UIModule::bonusLevelTextParticles);
+    f("collectedCoinsScaleCurve", &UIModule::collectedCoinsScaleCurve)(
+        "spawnedCoinTemplate", &UIModule::spawnedCoinTemplate)("spawnedCoinParent", &UIModule::spawnedCoinParent)(
+        "nextUnlockIcon", &UIModule::nextUnlockIcon)("nextUnlockProgress", &UIModule::nextUnlockProgress)(
+        "nextUnlockProgressText", &UIModule::nextUnlockProgressText)(
+        "nextUnlockUnlockedAnim", &UIModule::nextUnlockUnlockedAnim)(
+        "nextUnlockLockIcon", &UIModule::nextUnlockLockIcon)("nextUnlockEquipButton", &UIModule::nextUnlockEquipButton);
+    f("levelCompletedNextLevelButton", &UIModule::levelCompletedNextLevelButton);
 }
 
-UIModule::UIModule() { uiElementsDictionary.reserve(16); }
+UIModule::UIModule() {
+    uiElementsDictionary.reserve(16);
+    activeSpawnedCoins.reserve(16);
+}
 
 // --- Creation ---------------------------------------------------------------
 
@@ -70,6 +87,7 @@ void UIModule::Awake() {
     BuildRegistry();
     // Flying coins, menus and the level-end menus add their creation work
     // here, in that order, before the buttons are wired.
+    CreateSpawnedCoinsPool();
     WireButtons();
     if (feverSlider) feverSlider->SetFillAmount(0.0f);
     displayedTotalCoins = -1;
@@ -143,6 +161,10 @@ void UIModule::WireButtons() {
             if (IsVisible(UIElementType::Dialog)) OnDialogButtonClicked(true);
         });
     }
+    WireMainMenuButtons();
+    WireSettingsPanel();
+    WireTopBarButtons();
+    WireNextUnlockEquipButton();
 }
 
 // --- Element visibility -----------------------------------------------------
@@ -342,13 +364,6 @@ std::string_view UIModule::TopCurrentLevelLabel() const { return TextOf(topCurre
 void UIModule::SetTopCurrentLevelLabel(std::string_view text) { SetTextOf(topCurrentLevelText, text); }
 std::string_view UIModule::CalloutLabel() const { return TextOf(calloutText); }
 void UIModule::SetCalloutLabel(std::string_view text) { SetTextOf(calloutText, text); }
-
-void UIModule::ClearCelebrationParticles() {
-    ParticlesHolder* particles = celebrationParticles.get();
-    if (!particles) return;
-    particles->Stop(true);
-    if (engine::GameObject* root = celebrationParticlesRoot.get()) root->SetActive(false);
-}
 
 // --- Scene and camera -------------------------------------------------------
 

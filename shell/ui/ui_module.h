@@ -14,6 +14,7 @@
 // top bar, level-end menus, ...) lives in ui_module_extras.cpp.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +25,11 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "shell/core/i_animation_job.h"
+#include "shell/core/simple_pool.h"
+#include "shell/ui/authored_curve.h"
 #include "shell/ui/button_click_delegate.h"
 #include "shell/ui/ui_element.h"
 #include "shell/ui/ui_element_type.h"
@@ -37,13 +41,18 @@ class Camera;
 class Canvas;
 class GameObject;
 class Image;
+class ParticleSystem;
+class RectTransform;
+class Template;
 class Text;
 class Transform;
 }  // namespace engine
 
 namespace MorvaneNamespace {
 
+class CustomizationItem;
 class ParticlesHolder;
+class SpawnedCoin;
 
 class UIModule : public engine::Component {
     ENGINE_COMPONENT(UIModule)
@@ -89,6 +98,21 @@ public:
         engine::Ref<engine::Transform> target;
         engine::Vector3 positionOffset{};
         float t = 0.0f;
+    };
+
+    // Switches an object off once a particle group has stopped and every
+    // particle of it has died.
+    class DeactivateOnParticlesStopJob final : public IAnimationJob {
+    public:
+        void Initialize(engine::GameObject* target, ParticlesHolder* particles);
+        bool Execute(float deltaTime) override;
+        bool CheckAnimatedObject(const engine::Object* animatedObject) const override;
+        bool IsValid() const override;
+        void Clear() override;
+
+    private:
+        engine::Ref<engine::GameObject> target;
+        engine::Ref<ParticlesHolder> particles;
     };
 
     UIModule();
@@ -145,8 +169,33 @@ public:
     int64_t DisplayedTotalCoins() const { return displayedTotalCoins; }
     float DisplayedFeverProgress() const { return displayedFeverProgress; }
 
+    // --- Rewards -------------------------------------------------------------
+    // Flies `spawnedCoins` coins from screenPos (screen pixels) to the coin
+    // counter, the first from the point itself, the others from within
+    // `spread` of it; each adds its share of `gainedCoins` to the shown total
+    // when it lands (never below 0). With no coins the total changes at once.
+    void SpawnCollectedCoins(engine::Vector2 screenPos, int spawnedCoins, int gainedCoins,
+                             float scaleMultiplier = 1.0f, float spread = 30.0f);
+    // Plays the celebration particles; their root switches itself off once
+    // every particle has died.
+    void PlayCelebrationParticles();
     // Stops and clears the celebration particles and switches their root off.
     void ClearCelebrationParticles();
+    // Advances the shop's free next unlock by one step and shows it filling
+    // in the next-unlock panel (or hides the panel when nothing is left to
+    // earn). Ignored while the panel is already filling. With a total of 0
+    // the shop's saved progress is used.
+    void PlayNextUnlockAnimation(int unlockProgressCurrent = 0, int unlockProgressTotal = 0);
+    engine::Routine PlayNextUnlockAnimationRoutine(int unlockProgressCurrent = 0, int unlockProgressTotal = 0);
+    // Fills the panel's bar from current to current + 1 of total; at the
+    // total the item is earned: unlocked clip, celebration, equip button.
+    engine::Routine ShowNextUnlockRoutine(int unlockProgressCurrent, int unlockProgressTotal);
+    // For tests and tools: coins in flight and idle in the pool.
+    int ActiveSpawnedCoinCount() const { return static_cast<int>(activeSpawnedCoins.size()); }
+    int IdleSpawnedCoinCount() const { return spawnedCoinsPool ? spawnedCoinsPool->Count() : 0; }
+    bool IsNextUnlockFilling() const;
+    // Whether the main menu's settings panel is open.
+    bool SettingsPanelVisible() const { return settingsPanelVisible; }
 
     // --- Scene and camera ---------------------------------------------------
     engine::Camera* Camera() const { return camera.get(); }
@@ -191,6 +240,27 @@ private:
     void RunShowExtras(UIElementType target);
     void RunHideExtras(UIElementType target);
 
+    // Main menu, settings panel, top bar, shop and gallery hooks, bonus
+    // banner (main_menu.cpp, settings_panel.cpp, top_bar.cpp,
+    // bonus_level_banner.cpp).
+    void WireMainMenuButtons();
+    void WireSettingsPanel();
+    void WireTopBarButtons();
+    void OnMainMenuShown();
+    void CloseSettingsPanelAtOnce();
+    void OnTopRestartButtonShown();
+    void OnTopSkipLevelButtonShown();
+    void PlayBonusLevelTextParticles();
+    void StopBonusLevelTextParticles();
+
+    // Flying coins, celebration and next-unlock panel (collected_coins.cpp,
+    // celebration.cpp, next_unlock_panel.cpp).
+    void CreateSpawnedCoinsPool();
+    void WireNextUnlockEquipButton();
+    void SetNextUnlockDisplay(float progress, int total);
+    // The level-completed menu's next-level button waits while the panel fills.
+    void LockLevelCompletedNextLevelButton(bool locked);
+
     // Authored.
     std::vector<UIElement> uiElements;
     UIElement fadeOverlay;
@@ -214,6 +284,29 @@ private:
     engine::Ref<engine::Button> topSkipLevelButton;
     engine::Ref<ParticlesHolder> celebrationParticles;
     engine::Ref<engine::GameObject> celebrationParticlesRoot;
+    // Main menu and settings panel.
+    engine::Ref<engine::Animation> settingsPanel;
+    engine::Ref<engine::Button> startLevelButton;
+    engine::Ref<engine::Button> galleryButton;
+    engine::Ref<engine::Button> shopButton;
+    engine::Ref<engine::Button> settingsButton;
+    engine::Ref<engine::Button> settingsVibrationButton;
+    engine::Ref<engine::Button> settingsSoundButton;
+    engine::Ref<engine::ParticleSystem> bonusLevelTextParticles;
+    // Flying coins: a template name under templates/.
+    AuthoredCurve collectedCoinsScaleCurve;
+    std::string spawnedCoinTemplate;
+    engine::Ref<engine::RectTransform> spawnedCoinParent;
+    // Next-unlock panel.
+    engine::Ref<engine::Image> nextUnlockIcon;
+    engine::Ref<engine::Image> nextUnlockProgress;
+    engine::Ref<engine::Text> nextUnlockProgressText;
+    engine::Ref<engine::Animation> nextUnlockUnlockedAnim;
+    engine::Ref<engine::GameObject> nextUnlockLockIcon;
+    engine::Ref<engine::Button> nextUnlockEquipButton;
+    // The level-completed menu's next-level button (locked while the
+    // next-unlock panel fills).
+    engine::Ref<engine::Button> levelCompletedNextLevelButton;
 
     // Run time.
     Registry uiElementsDictionary;
@@ -225,6 +318,13 @@ private:
     engine::Ref<engine::Transform> cameraTransform;
     int64_t displayedTotalCoins = -1;
     float displayedFeverProgress = 0.0f;
+    bool settingsPanelVisible = false;
+    engine::Ref<engine::Image> settingsVibrationImage;
+    engine::Ref<engine::Image> settingsSoundImage;
+    std::vector<engine::Ref<SpawnedCoin>> activeSpawnedCoins;
+    std::optional<SimplePool<engine::Ref<SpawnedCoin>>> spawnedCoinsPool;
+    CustomizationItem* nextUnlock = nullptr;
+    engine::RoutineHandle nextUnlockRoutine{};
 };
 
 }  // namespace MorvaneNamespace

@@ -1,12 +1,32 @@
 // Per-type behaviour that runs after the generic show and hide steps of the
 // interface module. Each case is one element type's extra work; the menus,
 // the top bar, the bonus banner and the level-end menus add theirs here.
+#include "shell/core/morvane.h"
+#include "shell/ui/shell_screen_hooks.h"
 #include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
 
 void UIModule::RunShowExtras(UIElementType target) {
     switch (target) {
+        case UIElementType::MainMenu:
+            OnMainMenuShown();
+            break;
+        case UIElementType::ShopMenu:
+            if (ShopModule* shop = Morvane::Shop()) screen_hooks::OnShopOpening(*shop);
+            break;
+        case UIElementType::GalleryMenu:
+            if (GalleryModule* gallery = Morvane::Gallery()) screen_hooks::OnGalleryOpening(*gallery);
+            break;
+        case UIElementType::TopRestartButton:
+            OnTopRestartButtonShown();
+            break;
+        case UIElementType::TopSkipLevelButton:
+            OnTopSkipLevelButtonShown();
+            break;
+        case UIElementType::BonusLevelText:
+            PlayBonusLevelTextParticles();
+            break;
         default:
             break;
     }
@@ -18,6 +38,13 @@ void UIModule::RunHideExtras(UIElementType target) {
             // A closed dialog keeps no answer; the next one brings its own.
             dialogNoButtonAction = nullptr;
             dialogYesButtonAction = nullptr;
+            break;
+        case UIElementType::ShopMenu:
+            // Also when the shop was not open: closing saves and tidies up.
+            if (ShopModule* shop = Morvane::Shop()) screen_hooks::OnShopClosing(*shop);
+            break;
+        case UIElementType::BonusLevelText:
+            StopBonusLevelTextParticles();
             break;
         default:
             break;

@@ -117,7 +117,7 @@ TEST_F(Module, TemplateBuildsTheHubWithEveryDrivenElementHiddenAndTheOverlayHidd
         ASSERT_NE(canvas, nullptr);
         EXPECT_FALSE(canvas->gameObject()->activeSelf());
     }
-    EXPECT_EQ(ui->FindElement(UIElementType::MainMenu), nullptr);
+    EXPECT_EQ(ui->FindElement(UIElementType::SwipeTutorial), nullptr);
     EXPECT_FALSE(ui->FadeOverlay().IsVisible());
     EXPECT_FALSE(Overlay()->gameObject()->activeSelf());
     EXPECT_EQ(ui->DisplayedTotalCoins(), -1);
@@ -169,12 +169,12 @@ TEST_F(Module, AutoHideHidesAfterItsTimeWhateverHappenedMeanwhile) {
 TEST_F(Module, ShownEventFollowsEveryShowOfARegisteredElementOnly) {
     std::vector<UIElementType> shown;
     ui->OnUIElementShown.Subscribe([&shown](UIElementType type) { shown.push_back(type); });
-    ui->Show(UIElementType::MainMenu);  // no element of this type
+    ui->Show(UIElementType::SwipeTutorial);  // no element of this type
     ui->Show(UIElementType::TotalCoinsText);
     ui->Show(UIElementType::TotalCoinsText);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], UIElementType::TotalCoinsText);
-    EXPECT_FALSE(ui->IsVisible(UIElementType::MainMenu));
+    EXPECT_FALSE(ui->IsVisible(UIElementType::SwipeTutorial));
 }
 
 TEST_F(Module, HideAllHidesEveryGroupMember) {
