@@ -3,14 +3,19 @@
 //   BM_WarmLevelFrames  allocations per warm frame of a running level
 //                       (frames after the run's first two seconds; must be 0)
 //   BM_ManyAttempts     resident memory after 10 and after 200 attempts in
-//                       one process (must not grow)
+//                       one process (must not grow): the highest over ten
+//                       attempts from each point, since it rises and falls
+//                       with the level being played; and the heap in use,
+//                       which page reuse does not blur
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <new>
 
 #include "app/skater/headless_session.h"
@@ -50,6 +55,8 @@ double ResidentMegabytes() {
     }
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
+
+double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 bool Running() {
     const LevelManager* level = LevelManager::Instance();
@@ -101,22 +108,31 @@ void BM_WarmLevelFrames(benchmark::State& state) {
 BENCHMARK(BM_WarmLevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ManyAttempts(benchmark::State& state) {
-    double after10 = 0.0, after200 = 0.0;
+    double rss10 = 0.0, rss200 = 0.0, heap10 = 0.0, heap200 = 0.0;
     for (auto _ : state) {
         FreshData("many");
         HeadlessSession session(Bot(200));
         session.onAttempt = [&](const AttemptReport& a) {
-            if (a.attempt == 10) after10 = ResidentMegabytes();
-            if (a.attempt == 200) after200 = ResidentMegabytes();
+            if (a.attempt >= 10 && a.attempt < 20) {
+                rss10 = std::max(rss10, ResidentMegabytes());
+                heap10 = std::max(heap10, HeapMegabytes());
+            }
+            if (a.attempt > 190 && a.attempt <= 200) {
+                rss200 = std::max(rss200, ResidentMegabytes());
+                heap200 = std::max(heap200, HeapMegabytes());
+            }
         };
         if (!session.Start()) state.SkipWithError(session.error().c_str());
         while (session.Step()) {
         }
         if (!session.error().empty()) state.SkipWithError(session.error().c_str());
     }
-    state.counters["rss_mb_after_10"] = after10;
-    state.counters["rss_mb_after_200"] = after200;
-    state.counters["rss_growth_mb"] = after200 - after10;
+    state.counters["rss_mb_after_10"] = rss10;
+    state.counters["rss_mb_after_200"] = rss200;
+    state.counters["rss_growth_mb"] = rss200 - rss10;
+    state.counters["heap_mb_after_10"] = heap10;
+    state.counters["heap_mb_after_200"] = heap200;
+    state.counters["heap_growth_mb"] = heap200 - heap10;
 }
 BENCHMARK(BM_ManyAttempts)->Iterations(1)->Unit(benchmark::kSecond);
 
