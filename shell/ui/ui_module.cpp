@@ -73,6 +73,7 @@ void UIModule::DeclareFields(engine::Fields<UIModule>& f) {
         "nextUnlockProgressText", &UIModule::nextUnlockProgressText)(
         "nextUnlockUnlockedAnim", &UIModule::nextUnlockUnlockedAnim)(
         "nextUnlockLockIcon", &UIModule::nextUnlockLockIcon)("nextUnlockEquipButton", &UIModule::nextUnlockEquipButton);
+    DeclareLevelEndMenuFields(f);
     f("levelCompletedNextLevelButton", &UIModule::levelCompletedNextLevelButton);
 }
 
@@ -165,6 +166,7 @@ void UIModule::WireButtons() {
     WireSettingsPanel();
     WireTopBarButtons();
     WireNextUnlockEquipButton();
+    WireLevelEndMenuButtons();
 }
 
 // --- Element visibility -----------------------------------------------------

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,7 @@
 
 namespace engine {
 class Animation;
+class Animator;
 class Button;
 class Camera;
 class Canvas;
@@ -52,6 +54,7 @@ namespace MorvaneNamespace {
 
 class CustomizationItem;
 class ParticlesHolder;
+class PointerEventListener;
 class SpawnedCoin;
 
 class UIModule : public engine::Component {
@@ -197,6 +200,43 @@ public:
     // Whether the main menu's settings panel is open.
     bool SettingsPanelVisible() const { return settingsPanelVisible; }
 
+    // --- Level end menus ----------------------------------------------------
+    // The level-failed, level-completed and bonus-reward menus come in
+    // variants, so one authored interface serves several game designs. They
+    // never change the level themselves: they ask the host through
+    // RestartLevelButtonClicked and NextLevelButtonClicked and react to its
+    // answer. Writing a variant switches the authored sub-panels to match.
+    enum class LevelCompleteMenu : int32_t { ShowButtons = 0, ShowTextThenFadeOut = 1, DirectFadeOut = 2 };
+    enum class LevelFailedMenu : int32_t { RestartOnly = 0, AllowSkip = 1 };
+    enum class BonusLevelRewardMenu : int32_t { RotatingStick = 0, PredefinedMultiplier = 1 };
+
+    LevelCompleteMenu LevelCompleteMenuType() const { return m_levelCompleteMenuType; }
+    void SetLevelCompleteMenuType(LevelCompleteMenu value);
+    LevelFailedMenu LevelFailedMenuType() const { return m_levelFailedMenuType; }
+    void SetLevelFailedMenuType(LevelFailedMenu value);
+    BonusLevelRewardMenu BonusLevelRewardMenuType() const { return m_bonusLevelRewardMenuType; }
+    void SetBonusLevelRewardMenuType(BonusLevelRewardMenu value);
+    // Base coin amount of the bonus reward; both amount labels show it.
+    int BonusLevelRewardAmount() const { return m_bonusLevelRewardAmount; }
+    void SetBonusLevelRewardAmount(int value);
+    // The fixed variant pays amount x this; its claim caption reads "x3 CLAIM".
+    int BonusLevelRewardV2Multiplier() const { return m_bonusLevelRewardV2Multiplier; }
+    void SetBonusLevelRewardV2Multiplier(int value);
+
+    // What a paid rewarded advert runs (the adverts facade calls them on a
+    // frame after the reward). Public so that a tool or a test can play an
+    // advert network's answer; a reward after the menu was left is ignored.
+    void LevelFailedRetryRewardCallback();
+    void BonusLevelRewardStickRewardCallback();
+    void BonusLevelRewardFixedRewardCallback();
+    // The multiplier of a stick standing at zDegrees about the screen axis,
+    // given ascending limits from the centre outwards: count + 2 inside the
+    // first limit, one less per limit passed, 2 beyond every limit.
+    static int BonusLevelRewardStickMultiplier(float zDegrees, std::span<const float> angles);
+    // For tests and tools.
+    bool IsLevelFailedCountdownRunning() const;
+    bool BonusLevelRewardGiven() const { return bonusLevelRewardGiven; }
+
     // --- Scene and camera ---------------------------------------------------
     engine::Camera* Camera() const { return camera.get(); }
     engine::Transform* CameraTransform() const { return cameraTransform.get(); }
@@ -325,6 +365,63 @@ private:
     std::optional<SimplePool<engine::Ref<SpawnedCoin>>> spawnedCoinsPool;
     CustomizationItem* nextUnlock = nullptr;
     engine::RoutineHandle nextUnlockRoutine{};
+
+    // Level-failed, level-completed and bonus-reward menus
+    // (level_end_menus.cpp, level_failed_menu.cpp, level_completed_menu.cpp,
+    // bonus_level_reward_menu.cpp).
+    static void DeclareLevelEndMenuFields(engine::Fields<UIModule>& f);
+    void WireLevelEndMenuButtons();
+    void OnLevelFailedMenuShown();
+    void OnLevelFailedMenuHidden();
+    void StopLevelFailedCountdown();
+    engine::Routine LevelFailedAdvancedAnimationRoutine();
+    void OnLevelFailedRestartClicked();
+    void OnLevelFailedContinueClicked();
+    void OnLevelFailedRestartRewardedClicked();
+    void OnLevelCompletedMenuShown();
+    engine::Routine ContinueToNextLevelRoutine();
+    void OnLevelCompletedRestartClicked();
+    void OnLevelCompletedNextLevelClicked();
+    void OnBonusLevelRewardMenuShown();
+    engine::Routine EnableBonusLevelRewardContinueButtonsRoutine();
+    void OnBonusLevelRewardV1ContinueClicked();
+    void OnBonusLevelRewardV2ContinueClicked();
+    void DeclineBonusLevelReward();
+    void OnBonusLevelRewardV1AdPointerDown();
+    void OnBonusLevelRewardV2AdClicked();
+    void GiveBonusLevelReward(int64_t reward, engine::Button* continueButton, engine::Text* amountLabel);
+
+    // Level end menus, authored.
+    engine::Ref<engine::Animation> levelFailedRestartOnlyModeAnim;
+    engine::Ref<engine::Animator> levelFailedAllowSkipModeAnim;
+    engine::Ref<engine::Button> levelFailedRestartButton;
+    engine::Ref<engine::Button> levelFailedRestartButtonRewarded;
+    engine::Ref<engine::Button> levelFailedContinueButton;
+    engine::Ref<engine::Image> levelFailedCountdown;
+    engine::Ref<engine::Image> levelFailedCountdownOutline;
+    engine::Ref<engine::Button> levelCompletedRestartButton;
+    engine::Ref<engine::Text> levelCompletedText;
+    engine::Ref<engine::GameObject> bonusLevelRewardV1;
+    engine::Ref<engine::GameObject> bonusLevelRewardV2;
+    engine::Ref<engine::Text> bonusLevelRewardV1Amount;
+    engine::Ref<engine::Text> bonusLevelRewardV2Amount;
+    engine::Ref<engine::Text> bonusLevelRewardV2ClaimText;
+    engine::Ref<PointerEventListener> bonusLevelRewardV1AdButton;
+    engine::Ref<engine::Button> bonusLevelRewardV2AdButton;
+    engine::Ref<engine::Button> bonusLevelRewardV1ContinueButton;
+    engine::Ref<engine::Button> bonusLevelRewardV2ContinueButton;
+    engine::Ref<engine::Animator> bonusLevelRewardBarStick;
+    std::vector<float> bonusLevelRewardBarStickAngles;
+    int m_bonusLevelRewardAmount = 100;
+    int m_bonusLevelRewardV2Multiplier = 3;
+    LevelCompleteMenu m_levelCompleteMenuType = LevelCompleteMenu::DirectFadeOut;
+    LevelFailedMenu m_levelFailedMenuType = LevelFailedMenu::RestartOnly;
+    BonusLevelRewardMenu m_bonusLevelRewardMenuType = BonusLevelRewardMenu::RotatingStick;
+    // Level end menus, run time.
+    engine::RoutineHandle levelFailedAdvancedRoutine{};
+    engine::RoutineHandle bonusLevelRewardContinueRoutine{};
+    engine::Ref<engine::Button> bonusLevelRewardV1AdDummyButton;
+    bool bonusLevelRewardGiven = false;
 };
 
 }  // namespace MorvaneNamespace

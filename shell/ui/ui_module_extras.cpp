@@ -27,6 +27,15 @@ void UIModule::RunShowExtras(UIElementType target) {
         case UIElementType::BonusLevelText:
             PlayBonusLevelTextParticles();
             break;
+        case UIElementType::LevelFailedMenu:
+            OnLevelFailedMenuShown();
+            break;
+        case UIElementType::LevelCompletedMenu:
+            OnLevelCompletedMenuShown();
+            break;
+        case UIElementType::BonusLevelRewardMenu:
+            OnBonusLevelRewardMenuShown();
+            break;
         default:
             break;
     }
@@ -45,6 +54,9 @@ void UIModule::RunHideExtras(UIElementType target) {
             break;
         case UIElementType::BonusLevelText:
             StopBonusLevelTextParticles();
+            break;
+        case UIElementType::LevelFailedMenu:
+            OnLevelFailedMenuHidden();
             break;
         default:
             break;
