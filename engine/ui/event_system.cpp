@@ -122,8 +122,15 @@ GameObject* EventSystem::RaycastTopmost(Vector2 point) const {
     const auto& all = ui.canvases();
     for (size_t i = all.size(); i-- > 0;)
         if (all[i]->isActiveAndEnabled() && all[i]->sortingCanvas() == all[i]) sortedCanvases_.push_back(all[i]);
-    std::stable_sort(sortedCanvases_.begin(), sortedCanvases_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() > b->sortingOrder(); });
+    // An insertion sort: stable like std::stable_sort, without its
+    // temporary buffer, and there are only a handful of canvases.
+    for (size_t i = 1; i < sortedCanvases_.size(); ++i) {
+        const Canvas* c = sortedCanvases_[i];
+        size_t j = i;
+        for (; j > 0 && sortedCanvases_[j - 1]->sortingOrder() < c->sortingOrder(); --j)
+            sortedCanvases_[j] = sortedCanvases_[j - 1];
+        sortedCanvases_[j] = c;
+    }
     for (const Canvas* c : sortedCanvases_)
         if (GameObject* hit = HitInSubtree(*c->transform(), point, *c, GroupsAboveBlock(*c->transform()))) return hit;
     return nullptr;

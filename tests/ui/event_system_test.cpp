@@ -5,6 +5,7 @@
 #include "engine/ui/event_handlers.h"
 #include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/scroll_rect.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ui_test {
@@ -205,6 +206,24 @@ TEST_F(ScrollViewTest, DraggingScrollsClampedAndDoesNotClickTheCellUnderTheFinge
     EXPECT_NEAR(content->anchoredPosition().y, 0, 0.01f);
     Tap(button->GetComponent<RectTransform>()->screenRect().center());
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EventSystemTest, WarmTapsAcrossSortedCanvasesAllocateNothing) {
+    MakeButton({0, 0}, {200, 100});
+    // Canvases on top of and below the first, so every press sorts them.
+    for (int order : {5, -3, 5}) {
+        GameObject* o = GameObject::Create("Overlay");
+        o->AddComponent<Canvas>()->SetSortingOrder(order);
+        o->AddComponent<CanvasScaler>()->SetReferenceResolution({1080, 1920});
+    }
+    Tap(kCentre);
+    ASSERT_EQ(clicks, 1);
+    {
+        testing_support::AllocationScope scope;
+        for (int i = 0; i < 20; ++i) Tap(kCentre, kCentre + Vector2{static_cast<float>(i % 3), 0});
+        EXPECT_EQ(scope.allocations(), 0);
+    }
+    EXPECT_EQ(clicks, 21);
 }
 
 }  // namespace
