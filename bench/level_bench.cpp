@@ -10,13 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
-#include <new>
 
 #include "app/skater/headless_session.h"
 #include "engine/core/time.h"
@@ -26,10 +24,9 @@
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 void FreshData(const char* name) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "skater-level-bench" / name;
@@ -92,11 +89,11 @@ void BM_WarmLevelFrames(benchmark::State& state) {
         double runStart = -1.0;
         for (;;) {
             const bool warm = runStart >= 0.0 && engine::Time::time() - runStart > 2.0 && Running();
-            const long long before = g_allocations.load();
+            const long long before = testing_support::AllocationCount();
             if (!session.Step()) break;
             if (warm && Running()) {
                 ++warmFrames;
-                warmAllocations += g_allocations.load() - before;
+                warmAllocations += testing_support::AllocationCount() - before;
             }
             if (runStart < 0.0 && Running()) runStart = engine::Time::time();
         }
@@ -137,18 +134,3 @@ void BM_ManyAttempts(benchmark::State& state) {
 BENCHMARK(BM_ManyAttempts)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-// Counts the process's allocations for the warm-frame check.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop

@@ -11,11 +11,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
@@ -31,10 +28,9 @@
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
@@ -107,13 +103,13 @@ void BM_GameFrames(benchmark::State& state) {
             // The bot is the player, not the game: its own planning (a
             // survey of each new level) is neither timed nor counted.
             bot.Feed(frame++, w, h, runtime.input());
-            const long long allocationsBefore = g_allocations.load();
+            const long long allocationsBefore = testing_support::AllocationCount();
             const auto start = std::chrono::steady_clock::now();
             runtime.Tick(1.0 / 60);
             const auto ticked = std::chrono::steady_clock::now();
             glFinish();  // the GPU's share of drawing counts as drawing
             const auto finished = std::chrono::steady_clock::now();
-            warmAllocations += g_allocations.load() - allocationsBefore;
+            warmAllocations += testing_support::AllocationCount() - allocationsBefore;
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
             simulation.push_back(std::chrono::duration<double>(ticked - start).count() - inTick);
@@ -130,18 +126,3 @@ void BM_GameFrames(benchmark::State& state) {
 BENCHMARK(BM_GameFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// Counts the process's allocations for the warm-frame check.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop

@@ -2,9 +2,6 @@
 // second (60 frames, 50 physics steps) and the allocations of a warm frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.h"
@@ -12,10 +9,9 @@
 #include "engine/core/scene_loader.h"
 #include "game/level/game_manager.h"
 #include "game/riding/player_controller.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
-
-std::atomic<long long> g_allocations{0};
 
 nlohmann::json LapScene() {
     return nlohmann::json::parse(R"({"objects": [
@@ -68,47 +64,15 @@ void BM_RiderWarmFrameAllocations(benchmark::State& state) {
         return;
     }
     long long frames = 0;
-    const long long before = g_allocations.load();
+    const long long before = testing_support::AllocationCount();
     for (auto _ : state) {
         laps.runtime.Tick(1.0 / 60.0);
         ++frames;
     }
-    const long long allocations = g_allocations.load() - before;
+    const long long allocations = testing_support::AllocationCount() - before;
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     if (allocations != 0) state.SkipWithError("a warm running frame allocated");
 }
 BENCHMARK(BM_RiderWarmFrameAllocations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counts every allocation of the process, for the warm-frame check. The
-// replacements pair malloc with free throughout; GCC cannot see that.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return ::operator new(size, t); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
