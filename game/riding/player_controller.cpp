@@ -11,7 +11,7 @@
 #include "engine/physics/physics.h"
 #include "engine/services/haptics.h"
 #include "game/level/level_manager.h"
-#include "game/riding/animation_curve_field.h"
+#include "engine/math/animation_curve_field.h"
 #include "game/riding/extension_methods.h"
 #include "game/riding/rider_interface.h"
 #include "game/riding/skill_trigger.h"

@@ -1,7 +1,7 @@
 #include "game/riding/trigger_point.h"
 
 #include "engine/core/component_registry.h"
-#include "game/riding/animation_curve_field.h"
+#include "engine/math/animation_curve_field.h"
 
 ENGINE_REGISTER_COMPONENT(TriggerPoint);
 

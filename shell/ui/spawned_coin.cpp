@@ -9,7 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/image.h"
 #include "shell/core/morvane.h"
-#include "shell/ui/authored_curve.h"
+#include "engine/math/animation_curve.h"
 #include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
@@ -22,7 +22,7 @@ constexpr float kMaxTilt = 15.0f;
 
 void SpawnedCoin::DeclareFields(engine::Fields<SpawnedCoin>& f) { f("coinIcon", &SpawnedCoin::coinIcon); }
 
-void SpawnedCoin::Animate(engine::Vector3 start, engine::Vector3 end, const AuthoredCurve& curve, float scale,
+void SpawnedCoin::Animate(engine::Vector3 start, engine::Vector3 end, const engine::AnimationCurve& curve, float scale,
                           float speed, int reward) {
     const engine::Transform* parent = transform()->parent();
     startPos = parent ? parent->InverseTransformPoint(start) : start;

@@ -12,12 +12,12 @@
 #include "engine/math/vector3.h"
 
 namespace engine {
+class AnimationCurve;
 class Image;
 }
 
 namespace MorvaneNamespace {
 
-struct AuthoredCurve;
 
 class SpawnedCoin final : public engine::Component {
     ENGINE_COMPONENT(SpawnedCoin)
@@ -27,7 +27,7 @@ public:
     // Both points in world space (screen pixels for the overlay interface).
     // The curve is the caller's and must outlive the flight. The coin is
     // placed and sized at once, before it is first drawn.
-    void Animate(engine::Vector3 startPos, engine::Vector3 destination, const AuthoredCurve& scaleCurve,
+    void Animate(engine::Vector3 startPos, engine::Vector3 destination, const engine::AnimationCurve& scaleCurve,
                  float scaleMultiplier, float timeMultiplier, int rewardAmount);
 
     // Called once when the flight ends.
@@ -51,7 +51,7 @@ private:
     engine::Ref<engine::Image> coinIcon;
     engine::Vector3 startPos{};
     engine::Vector3 destination{};
-    const AuthoredCurve* scaleCurve = nullptr;
+    const engine::AnimationCurve* scaleCurve = nullptr;
     float scaleMultiplier = 1.0f;
     float t = 0.0f;
     float timeMultiplier = 1.0f;

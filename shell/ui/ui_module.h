@@ -30,7 +30,8 @@
 #include "engine/math/vector3.h"
 #include "shell/core/i_animation_job.h"
 #include "shell/core/simple_pool.h"
-#include "shell/ui/authored_curve.h"
+#include "engine/math/animation_curve.h"
+#include "engine/math/animation_curve_field.h"
 #include "shell/ui/button_click_delegate.h"
 #include "shell/ui/ui_element.h"
 #include "shell/ui/ui_element_type.h"
@@ -334,7 +335,7 @@ private:
     engine::Ref<engine::Button> settingsSoundButton;
     engine::Ref<engine::ParticleSystem> bonusLevelTextParticles;
     // Flying coins: a template name under templates/.
-    AuthoredCurve collectedCoinsScaleCurve;
+    engine::AnimationCurve collectedCoinsScaleCurve;
     std::string spawnedCoinTemplate;
     engine::Ref<engine::RectTransform> spawnedCoinParent;
     // Next-unlock panel.
