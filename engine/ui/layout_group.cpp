@@ -7,6 +7,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/layout_element.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
@@ -39,13 +40,15 @@ RectTransform& LayoutGroup::rectTransform() const { return RectTransform::Of(*ga
 int LayoutGroup::CountLayoutChildren() const {
     int n = 0;
     for (const Transform* c : transform()->children())
-        if (c->gameObject()->activeSelf() && c->gameObject()->GetComponent<RectTransform>()) ++n;
+        if (c->gameObject()->activeSelf() && c->gameObject()->GetComponent<RectTransform>() &&
+            LayoutElement::TakesPartInLayout(*c->gameObject()))
+            ++n;
     return n;
 }
 
 RectTransform* LayoutGroup::LayoutChild(int index) const {
     for (const Transform* c : transform()->children()) {
-        if (!c->gameObject()->activeSelf()) continue;
+        if (!c->gameObject()->activeSelf() || !LayoutElement::TakesPartInLayout(*c->gameObject())) continue;
         RectTransform* rt = c->gameObject()->GetComponent<RectTransform>();
         if (rt && index-- == 0) return rt;
     }

@@ -5,6 +5,13 @@
 #include <vector>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "shell/gallery/gallery_item.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -25,10 +32,17 @@ int ClampToInt(long long value) { return static_cast<int>(std::clamp<long long>(
 GalleryModule::GalleryModule() { levelHighscores.reserve(32); }
 
 void GalleryModule::DeclareFields(engine::Fields<GalleryModule>& f) {
-    f("m_lockedItemColor", &GalleryModule::m_lockedItemColor);
+    f("galleryItemTemplate", &GalleryModule::galleryItemTemplate)("itemsScrollView", &GalleryModule::itemsScrollView)(
+        "itemsHolder", &GalleryModule::itemsHolder)("closeButton", &GalleryModule::closeButton)(
+        "playButton", &GalleryModule::playButton)("selectedItemHighlight", &GalleryModule::selectedItemHighlight)(
+        "m_lockedItemColor", &GalleryModule::m_lockedItemColor)(
+        "activeItemBackgroundColor", &GalleryModule::activeItemBackgroundColor);
 }
 
-void GalleryModule::Awake() { LoadSettings(); }
+void GalleryModule::Awake() {
+    WireScreenButtons();
+    LoadSettings();
+}
 
 std::filesystem::path GalleryModule::SavePath() { return engine::DataFolder::Path() / kGallerySaveFileName; }
 
@@ -67,6 +81,9 @@ void GalleryModule::LoadSettings() {
 
 void GalleryModule::SetConfiguration(std::shared_ptr<GalleryConfiguration> newConfiguration) {
     if (!newConfiguration || newConfiguration == configuration) return;
+    // The screen rebuilds its cells at the next opening.
+    DestroyCells();
+    initialized = false;
     configuration = std::move(newConfiguration);
     auto& levels = configuration->Levels();
     if (!levels.empty()) {
@@ -193,6 +210,7 @@ void GalleryModule::SubmitScore(std::string_view levelID, int score) {
         best = score;
     }
     levelHighscores[std::string(levelID)] = score;
+    if (initialized) RefreshCellsAfterScore(levelID, score);
     SaveSettingsInternal(saveData);
 }
 
@@ -214,6 +232,7 @@ void GalleryModule::UnlockAllLevels() {
     for (size_t i = 0; i < saveData.passedLevels.size(); ++i) levelHighscores[saveData.passedLevels[i]] = 100;
     completedLevelCount = CountCompletedLevels();
     playingRandomLevels = completedLevelCount >= NumberOfLevels();
+    RefreshAllCells();
 }
 
 void GalleryModule::ResetSettings() {
@@ -228,6 +247,7 @@ void GalleryModule::ResetSettings() {
         SetActiveLevel(saveData.activeLevelID.value_or(std::string()));
         playingRandomLevels = completedLevelCount >= NumberOfLevels();
     }
+    RefreshAllCells();
 }
 
 int GalleryModule::NumberOfLevels() const {

@@ -7,6 +7,16 @@
 #include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
+#include "engine/anim/animation.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout_group.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "shell/shop/shop_item.h"
+#include "shell/shop/shop_tab.h"
 
 namespace MorvaneNamespace {
 
@@ -31,13 +41,33 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
 }  // namespace
 
 ShopModule::ShopModule() {
+    shopItems.reserve(32);
     cachedPlayerCustomizations.reserve(4);
     activePlayerCustomizations.reserve(4);
 }
 
-void ShopModule::DeclareFields(engine::Fields<ShopModule>& f) { f("lockedItemColor", &ShopModule::lockedItemColor); }
+void ShopModule::DeclareFields(engine::Fields<ShopModule>& f) {
+    f("shopTabTemplate", &ShopModule::shopTabTemplate)("shopItemTemplate", &ShopModule::shopItemTemplate)(
+        "background", &ShopModule::background)("itemsScrollView", &ShopModule::itemsScrollView)(
+        "tabsHolder", &ShopModule::tabsHolder)("itemsHolder", &ShopModule::itemsHolder)(
+        "closeButton", &ShopModule::closeButton)("buyButton", &ShopModule::buyButton)(
+        "watchVideoAdButton", &ShopModule::watchVideoAdButton)(
+        "watchVideoAdForCoinsButton", &ShopModule::watchVideoAdForCoinsButton)(
+        "watchVideoAdForCoinsButtonText", &ShopModule::watchVideoAdForCoinsButtonText)(
+        "coinsText", &ShopModule::coinsText)("buyButtonLabelText", &ShopModule::buyButtonLabelText)(
+        "buyButtonPriceText", &ShopModule::buyButtonPriceText)(
+        "selectedItemHighlight", &ShopModule::selectedItemHighlight)("tabActiveSprite", &ShopModule::tabActiveSprite)(
+        "tabInactiveSprite", &ShopModule::tabInactiveSprite)("lockedItemColor", &ShopModule::lockedItemColor)(
+        "randomUnlockSwapCurve", &ShopModule::randomUnlockSwapCurve)("rankProgressRoot", &ShopModule::rankProgressRoot)(
+        "rankIcon", &ShopModule::rankIcon)("rankText", &ShopModule::rankText)(
+        "nextRankProgress", &ShopModule::nextRankProgress)("rankUpAnim", &ShopModule::rankUpAnim)(
+        "shopGroup", &ShopModule::shopGroup);
+}
 
-void ShopModule::Awake() { LoadSettings(); }
+void ShopModule::Awake() {
+    WireScreenButtons();
+    LoadSettings();
+}
 
 std::filesystem::path ShopModule::SavePath() { return engine::DataFolder::Path() / kShopSaveFileName; }
 
@@ -69,10 +99,14 @@ void ShopModule::LoadSettings() {
 
 void ShopModule::SetConfiguration(std::shared_ptr<ShopConfiguration> newConfiguration) {
     if (!newConfiguration || newConfiguration == configuration) return;
+    DestroyTabButtons();
     configuration = std::move(newConfiguration);
-    // The snapshot may point at items of the configuration being dropped.
+    // The snapshot and the selection may point at items of the
+    // configuration being dropped.
     cachedPlayerCustomizations.clear();
+    selectedItem = nullptr;
     BuildFromConfiguration();
+    CreateTabButtons();
 }
 
 void ShopModule::BuildFromConfiguration() {
@@ -165,16 +199,9 @@ const ShopConfiguration::TabHolder* ShopModule::GetActiveTab() const {
 }
 
 void ShopModule::SetActiveTab(int tabIndex) {
-    if (!configuration || configuration->Tabs().empty()) return;
-    const int count = static_cast<int>(configuration->Tabs().size());
-    const int index = ((tabIndex % count) + count) % count;
-    if (index == selectedTab) return;
-    selectedTab = index;
-    try {
-        OnActiveTabChanged.Invoke(configuration->Tabs()[static_cast<size_t>(index)]);
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, this);
-    }
+    if (!configuration || shopTabs.empty()) return;
+    const int count = static_cast<int>(shopTabs.size());
+    OnTabClicked(((tabIndex % count) + count) % count);
 }
 
 CustomizationItem* ShopModule::GetActiveCustomization(std::string_view category) const {

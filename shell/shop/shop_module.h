@@ -9,6 +9,17 @@
 // active list and the purchase counters. The shop never applies items
 // itself: the host listens to OnCustomizationChanged and applies each
 // active item to its own objects.
+//
+// The shop screen is the interface element ShopMenu: tabs, a grid of item
+// cells with a selection highlight and live preview, the balance, a buy
+// button (the selected item, or a random locked item in a random-unlock
+// tab), advert buttons and the rank ladder. The interface module calls
+// OnShopOpening when it shows ShopMenu and OnShopClosing when it hides it;
+// closing undoes previews of locked items and saves. The screen's members
+// live in shop_screen.cpp, purchases in shop_purchases.cpp, the selection
+// animation in shop_random_unlock.cpp, ranks in shop_ranks.cpp, the free
+// next unlock in shop_free_unlock.cpp and the advert buttons in
+// shop_rewarded_ads.cpp.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,12 +31,30 @@
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
 #include "engine/math/color.h"
 #include "shell/shop/customization_item.h"
+#include "shell/shop/shop_curve.h"
 #include "shell/shop/shop_configuration.h"
 #include "shell/shop/shop_save_data.h"
 
+namespace engine {
+class Animation;
+class Button;
+class CanvasGroup;
+class GameObject;
+class GridLayoutGroup;
+class Image;
+class RectTransform;
+class ScrollRect;
+class Text;
+}  // namespace engine
+
 namespace MorvaneNamespace {
+
+class ShopItem;
+class ShopTab;
 
 class ShopModule : public engine::Component {
     ENGINE_COMPONENT(ShopModule)
@@ -85,6 +114,20 @@ public:
     // Announces the active list to OnCustomizationChanged.
     void RefreshCustomization();
 
+    // The interface module calls these when it shows and hides ShopMenu.
+    // Opening fills the screen for the selected tab; closing stops the
+    // selection animation, undoes previews of locked items and saves.
+    void OnShopOpening();
+    void OnShopClosing();
+
+    // The item being earned for free (chosen once, kept until unlocked), or
+    // none when nothing is left to earn. With a total of 0 or less the
+    // progress is read from the save record; the values returned describe
+    // the progress before this step. `shouldProgress` advances it by one
+    // step and unlocks the item when the step completes it (not equipped).
+    CustomizationItem* GetNextFreeCustomizationItem(bool shouldProgress, int& unlockProgressCurrent,
+                                                    int& unlockProgressTotal);
+
     engine::Color LockedItemColor() const { return lockedItemColor; }
     // The configuration's validated shop scene (empty without one).
     const std::string& ShopScene();
@@ -99,12 +142,76 @@ public:
     static void SaveSettingsInternal(const SaveData& data);
     static SaveData LoadSettingsInternal();
 
+    // For tests and tools: screen state.
+    int SelectedTab() const { return selectedTab; }
+    ShopItem* SelectedItem() const;
+    const std::vector<engine::Ref<ShopItem>>& ShopItems() const { return shopItems; }
+    const std::vector<engine::Ref<ShopTab>>& ShopTabs() const { return shopTabs; }
+    bool IsRandomUnlockRunning() const;
+    int VideoAdReward() const { return videoAdReward; }
+
     static void DeclareFields(engine::Fields<ShopModule>& f);
 
 protected:
     void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
 
 private:
+    // --- Screen (shop_screen.cpp) ---
+    void WireScreenButtons();
+    void CreateTabButtons();
+    void DestroyTabButtons();
+    void OnTabClicked(int index);
+    void OnShopItemClicked(ShopItem* item);
+    void RefreshBuyButtons();
+    void SetBuyButtonPrice(int64_t price);
+    void ReturnToMainMenu();
+    void OnBuyButtonClicked();
+    void OnCloseButtonClicked();
+    ShopItem* CreateShopItemCell();
+    void ShowCoins();
+    bool IsSelectedTabUsingRandomUnlock() const;
+    const ShopConfiguration::TabHolder* SelectedTabHolder() const;
+
+    // --- Purchases (shop_purchases.cpp, shop_random_unlock.cpp) ---
+    bool BuyItem(bool viaVideoAd);
+    CustomizationItem* GetRandomUnlockItem() const;
+    int64_t CalculateRandomUnlockPrice() const;
+    engine::Routine UnlockRandomItemRoutine(CustomizationItem* item);
+    int AnalyticsLevel() const;
+
+    // --- Ranks (shop_ranks.cpp) ---
+    void GetRankProgress(int& rankIndex, int& rankProgress) const;
+    void UpdateRank(bool updateRankProgressbar);
+    engine::Routine RankUpRoutine(int progressCurrent, int progressTotal);
+
+    // --- Rewarded adverts (shop_rewarded_ads.cpp) ---
+    engine::Routine CheckForRewardedAdAvailabilityRoutine();
+    void OnWatchVideoAdButtonClicked();
+    void OnWatchVideoAdForCoinsButtonClicked();
+    void OnVideoAdPurchaseRewarded();
+    void OnVideoAdForCoinsRewarded();
+
+    // Authored screen settings. Templates are names under templates/.
+    std::string shopTabTemplate;
+    std::string shopItemTemplate;
+    engine::Ref<engine::RectTransform> background;
+    engine::Ref<engine::ScrollRect> itemsScrollView;
+    engine::Ref<engine::RectTransform> tabsHolder;
+    engine::Ref<engine::GridLayoutGroup> itemsHolder;
+    engine::Ref<engine::Button> closeButton;
+    engine::Ref<engine::Button> buyButton;
+    engine::Ref<engine::CanvasGroup> buyButtonGroup;  // added at creation
+    engine::Ref<engine::Button> watchVideoAdButton;
+    engine::Ref<engine::Button> watchVideoAdForCoinsButton;
+    engine::Ref<engine::Text> watchVideoAdForCoinsButtonText;
+    engine::Ref<engine::Text> coinsText;
+    engine::Ref<engine::Text> buyButtonLabelText;
+    engine::Ref<engine::Text> buyButtonPriceText;
+    engine::Ref<engine::RectTransform> selectedItemHighlight;
+    std::string tabActiveSprite;
+    std::string tabInactiveSprite;
     bool IsCustomizationUnlocked(std::string_view id) const;
     bool AreAllCustomizationsUnlocked(int tabIndex) const;
     void LoadSettings();
@@ -114,9 +221,32 @@ private:
     void NotifyCustomizationChanged();
 
     engine::Color lockedItemColor{0.5f, 0.5f, 0.5f, 1.0f};
+    ShopCurve randomUnlockSwapCurve;
+    engine::Ref<engine::GameObject> rankProgressRoot;
+    engine::Ref<engine::Image> rankIcon;
+    engine::Ref<engine::Text> rankText;
+    engine::Ref<engine::Image> nextRankProgress;
+    engine::Ref<engine::Animation> rankUpAnim;
+    engine::Ref<engine::CanvasGroup> shopGroup;
+
+    // Run time.
+    bool initialized = false;
     float itemAspectRatio = 1.0f;
     std::shared_ptr<ShopConfiguration> configuration;
+    std::vector<engine::Ref<ShopTab>> shopTabs;
+    bool rewardedAdsEnabled = false;
+    bool useNormalVideoAdButton = false;
+    bool useVideoAdForCoinsButton = false;
+    int videoAdReward = 0;
+    // Cells are pooled: made on demand, never destroyed, reused by every tab.
+    std::vector<engine::Ref<ShopItem>> shopItems;
+    int shopItemCount = 0;
     int selectedTab = 0;
+    engine::Ref<ShopItem> selectedItem;
+    engine::RoutineHandle videoAdCheckAvailabilityRoutine{};
+    // Set from a random purchase until its selection animation ends or the
+    // shop closes; meanwhile tabs, cells and purchases are ignored.
+    engine::RoutineHandle randomUnlockRoutine{};
     std::unordered_set<std::string> unlockedItemsSet;
     int purchasedItemCount = 0;
     int totalPurchasableItemCount = 0;
