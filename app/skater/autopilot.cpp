@@ -15,6 +15,7 @@
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "game/riding/spline_manager.h"
+#include "game/track/car_move_controller.h"
 
 using engine::Vector3;
 
@@ -93,6 +94,7 @@ void Autopilot::Survey(PlayerController& rider, const engine::SplinePath& path, 
         const Vector3 scale = zone->transform()->lossyScale();
         h.halfWidth = 0.5f * size.x * std::abs(scale.x);
         h.halfDepth = 0.5f * size.z * std::abs(scale.z);
+        if (zone->GetComponent<CarMoveController>()) h.mover = const_cast<engine::GameObject*>(zone);
         hazards_.push_back(h);
     }
     for (engine::GameObject* coin : coins) {
@@ -116,6 +118,18 @@ void Autopilot::Survey(PlayerController& rider, const engine::SplinePath& path, 
     (void)rider;
 }
 
+void Autopilot::TrackMovers(const engine::SplinePath& path) {
+    for (Hazard& h : hazards_) {
+        if (!h.mover) continue;
+        const float before = h.distance;
+        Place(path, *h.mover, h.distance, h.lateral);
+        float moved = h.distance - before;
+        if (moved > 0.5f * trackLength_) moved -= trackLength_;
+        if (moved < -0.5f * trackLength_) moved += trackLength_;
+        h.speed = moved / kFrameSeconds;
+    }
+}
+
 bool Autopilot::Ground(float distance, int lane) const {
     if (lane < 0 || lane >= kLaneCount || groundMetres_ <= 0) return false;
     int m = static_cast<int>(std::floor(distance)) % groundMetres_;
@@ -124,7 +138,6 @@ bool Autopilot::Ground(float distance, int lane) const {
 }
 
 float Autopilot::ChooseLane(float distance, float current, float speed) const {
-    (void)speed;
     float bestCost = 1e30f;
     float best = current;
     for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
@@ -133,6 +146,9 @@ float Autopilot::ChooseLane(float distance, float current, float speed) const {
         for (const Hazard& h : hazards_) {
             float ahead = h.distance - distance;
             if (ahead < -0.5f * trackLength_) ahead += trackLength_;
+            // A car is met where it will be by the time the rider gets there;
+            // one that keeps ahead is only in the way where it is now.
+            if (h.mover && ahead > 0.0f && speed > h.speed) ahead *= speed / (speed - h.speed);
             if (ahead < -h.halfDepth - 1.0f || ahead > kLookAhead) continue;
             if (std::abs(offset - h.lateral) < h.halfWidth + kRiderHalfWidth) cost += 200.0f * Nearness(ahead);
         }
@@ -185,6 +201,8 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
                 if (SplineManager* track = SplineManager::Instance(); track && track->Spline())
                     Survey(*rider, track->Spline()->path(), 1u << track->gameObject()->layer());
                 laneBias_ = Delay(-0.3f, 0.3f);
+                lastDistance_ = rider->Distance();
+                riderSpeed_ = 0.0f;
                 pressX_ = 0.5f * static_cast<float>(screenWidth);
                 pressY_ = 0.35f * static_cast<float>(screenHeight);
                 pointerX_ = pressX_;
@@ -200,7 +218,13 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
                 phase_ = Phase::WaitForEndScreen;
                 break;
             }
-            targetLane_ = ChooseLane(rider->Distance(), rider->tempXOffset(), rider->targetSpeed());
+            if (SplineManager* track = SplineManager::Instance(); track && track->Spline())
+                TrackMovers(track->Spline()->path());
+            float moved = rider->Distance() - lastDistance_;
+            if (moved < -0.5f * trackLength_) moved += trackLength_;
+            lastDistance_ = rider->Distance();
+            if (moved >= 0.0f) riderSpeed_ += 0.2f * (moved / kFrameSeconds - riderSpeed_);
+            targetLane_ = ChooseLane(rider->Distance(), rider->tempXOffset(), riderSpeed_);
             const float error = targetLane_ - rider->tempXOffset();
             float steer = std::clamp(error * 2.0f, -1.0f, 1.0f);
             if (std::abs(error) < 0.04f) steer = 0.0f;

@@ -8,6 +8,8 @@
 // it scores candidate lanes across the road by the crash zones it would run
 // into, the ground it would run off (probed once per level by rays against
 // the road) and the coins it would pick up, and drags toward the best one.
+// Cars are crash zones that move: it re-places them every frame and meets
+// them where they will be by the time it gets there.
 // It draws its own random numbers, so it never disturbs the game's.
 #include <cstdint>
 #include <random>
@@ -44,6 +46,8 @@ private:
 
     struct Hazard {
         float distance, lateral, halfWidth, halfDepth;
+        engine::Ref<engine::GameObject> mover;  // set for a car
+        float speed = 0.0f;                     // along the track, metres a second
     };
     struct Coin {
         engine::Ref<engine::GameObject> object;
@@ -54,6 +58,7 @@ private:
     void Place(const engine::SplinePath& path, const engine::GameObject& object, float& distance,
                float& lateral) const;
     bool Ground(float distance, int lane) const;
+    void TrackMovers(const engine::SplinePath& path);
     float ChooseLane(float distance, float current, float speed) const;
     void Tap(long long frame, const engine::Button* button, std::vector<InputEvent>& out);
     float Delay(float low, float high);
@@ -66,6 +71,8 @@ private:
     float pressX_ = 0.0f, pressY_ = 0.0f, pointerX_ = 0.0f;
     float targetLane_ = 0.0f;
     float laneBias_ = 0.0f;
+    float lastDistance_ = 0.0f;
+    float riderSpeed_ = 0.0f;  // metres of track a second, measured
 
     std::vector<Hazard> hazards_;
     std::vector<Coin> coins_;
