@@ -1,8 +1,7 @@
 #pragma once
 // The shop's calls into the rest of the shell: click sounds, haptics and
-// the interface module's celebration. The celebration is the interface's
-// (the next-unlock panel and the bonus rewards use it too); until the
-// interface offers it, the shop's purchases simply do without.
+// the interface module's celebration (shared with the next-unlock panel and
+// the bonus rewards).
 #include <string_view>
 
 #include "engine/services/haptics.h"
@@ -18,14 +17,8 @@ inline void PlayClick(AudioModule::ButtonState state) {
 
 inline void Haptic(engine::HapticTypes type) { engine::Haptics::Haptic(type); }
 
-template <class UI = UIModule>
-void PlayCelebrationParticles() {
-    UI* ui = Morvane::UI();
-    if constexpr (requires(UI& u) { u.PlayCelebrationParticles(); }) {
-        if (ui) ui->PlayCelebrationParticles();
-    } else {
-        (void)ui;
-    }
+inline void PlayCelebrationParticles() {
+    if (UIModule* ui = Morvane::UI()) ui->PlayCelebrationParticles();
 }
 
 }  // namespace MorvaneNamespace::shop_calls

@@ -35,7 +35,8 @@
 #include "engine/core/routine.h"
 #include "engine/math/color.h"
 #include "shell/shop/customization_item.h"
-#include "shell/shop/shop_curve.h"
+#include "engine/math/animation_curve.h"
+#include "engine/math/animation_curve_field.h"
 #include "shell/shop/shop_configuration.h"
 #include "shell/shop/shop_save_data.h"
 
@@ -221,7 +222,7 @@ private:
     void NotifyCustomizationChanged();
 
     engine::Color lockedItemColor{0.5f, 0.5f, 0.5f, 1.0f};
-    ShopCurve randomUnlockSwapCurve;
+    engine::AnimationCurve randomUnlockSwapCurve;
     engine::Ref<engine::GameObject> rankProgressRoot;
     engine::Ref<engine::Image> rankIcon;
     engine::Ref<engine::Text> rankText;

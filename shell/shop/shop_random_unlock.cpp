@@ -67,7 +67,7 @@ engine::Routine ShopModule::UnlockRandomItemRoutine(CustomizationItem* item) {
                     scroll->SetVerticalNormalizedPosition(1.0f - engine::Mathf::Clamp01(y * k));
                 }
             }
-            const float pace = randomUnlockSwapCurve(static_cast<float>(i) / static_cast<float>(swaps));
+            const float pace = randomUnlockSwapCurve.Evaluate(static_cast<float>(i) / static_cast<float>(swaps));
             co_await BetterWaitForSeconds::Wait(engine::Mathf::Lerp(kFastestSwap, kSlowestSwap, pace));
             highlight = selectedItemHighlight.get();
         }

@@ -17,7 +17,7 @@
 #include "shell/core/integer_text.h"
 #include "shell/core/morvane.h"
 #include "shell/services/audio_module.h"
-#include "shell/ui/shell_screen_hooks.h"
+#include "shell/shop/shop_module.h"
 #include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
@@ -74,7 +74,7 @@ engine::Routine UIModule::PlayNextUnlockAnimationRoutine(int unlockProgressCurre
         co_return;
     }
     ShopModule* shop = Morvane::Shop();
-    nextUnlock = shop ? screen_hooks::GetNextFreeCustomizationItem(*shop, true, unlockProgressCurrent,
+    nextUnlock = shop ? shop->GetNextFreeCustomizationItem(true, unlockProgressCurrent,
                                                                     unlockProgressTotal)
                       : nullptr;
     if (!nextUnlock) {

@@ -2,7 +2,8 @@
 // interface module. Each case is one element type's extra work; the menus,
 // the top bar, the bonus banner and the level-end menus add theirs here.
 #include "shell/core/morvane.h"
-#include "shell/ui/shell_screen_hooks.h"
+#include "shell/gallery/gallery_module.h"
+#include "shell/shop/shop_module.h"
 #include "shell/ui/ui_module.h"
 
 namespace MorvaneNamespace {
@@ -13,10 +14,10 @@ void UIModule::RunShowExtras(UIElementType target) {
             OnMainMenuShown();
             break;
         case UIElementType::ShopMenu:
-            if (ShopModule* shop = Morvane::Shop()) screen_hooks::OnShopOpening(*shop);
+            if (ShopModule* shop = Morvane::Shop()) shop->OnShopOpening();
             break;
         case UIElementType::GalleryMenu:
-            if (GalleryModule* gallery = Morvane::Gallery()) screen_hooks::OnGalleryOpening(*gallery);
+            if (GalleryModule* gallery = Morvane::Gallery()) gallery->OnGalleryOpening();
             break;
         case UIElementType::TopRestartButton:
             OnTopRestartButtonShown();
@@ -50,7 +51,7 @@ void UIModule::RunHideExtras(UIElementType target) {
             break;
         case UIElementType::ShopMenu:
             // Also when the shop was not open: closing saves and tidies up.
-            if (ShopModule* shop = Morvane::Shop()) screen_hooks::OnShopClosing(*shop);
+            if (ShopModule* shop = Morvane::Shop()) shop->OnShopClosing();
             break;
         case UIElementType::BonusLevelText:
             StopBonusLevelTextParticles();

@@ -113,7 +113,9 @@ TEST_F(MainMenu, HandlerThatThrowsIsLoggedAndCountsAsARefusal) {
 }
 
 TEST_F(MainMenu, GalleryAndShopHideTheMenuAtOnceAndShowTheirScreenAQuarterSecondLater) {
-    for (const char* path : {kGallery, kShop}) {
+    const std::pair<const char*, UIElementType> buttons[] = {{kGallery, UIElementType::GalleryMenu},
+                                                             {kShop, UIElementType::ShopMenu}};
+    for (const auto& [path, screen] : buttons) {
         SCOPED_TRACE(path);
         ui->Show(UIElementType::MainMenu);
         Seconds(0.5);
@@ -121,13 +123,17 @@ TEST_F(MainMenu, GalleryAndShopHideTheMenuAtOnceAndShowTheirScreenAQuarterSecond
         const int pending = RunningJobs<UIModule::UIElementSetVisibilityJob>();
         Tap(path);
         EXPECT_FALSE(ui->IsVisible(UIElementType::MainMenu));
+        EXPECT_FALSE(ui->IsVisible(screen));
         EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), pending + 1);
         EXPECT_EQ(Count(PlayingClips(), "ButtonClickNeutral"), 1);
         Seconds(0.3);
-        EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), pending);
+        EXPECT_TRUE(ui->IsVisible(screen));
         // While the menu is hidden the buttons do nothing.
+        const int settled = RunningJobs<UIModule::UIElementSetVisibilityJob>();
         Tap(path);
-        EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), pending);
+        EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), settled);
+        ui->Hide(screen);
+        Seconds(1);
     }
 }
 

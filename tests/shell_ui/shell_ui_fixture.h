@@ -51,7 +51,7 @@ int RunningJobs() {
     return system ? system->RunningCount() : 0;
 }
 
-// The shipped templates, sounds and sprites with a build list of two empty
+// The shipped templates, sounds, sprites and configuration with a build list of two empty
 // scenes ("Empty" 0, "Other" 1), so scene changes load nothing of the game.
 class ShellFixture : public ::testing::Test {
 protected:
@@ -69,7 +69,9 @@ protected:
         shippedAssets = fs::absolute(Assets::Root());
         const fs::path assets = folder / "assets";
         fs::create_directories(assets / "scenes");
-        for (const char* shared : {"audio", "sprites", "animations"})
+        // The configuration assets too, so the hub configures its modules as in the game.
+        for (const char* shared :
+             {"audio", "sprites", "animations", "configuration", "customization", "materials", "textures"})
             if (fs::exists(shippedAssets / shared)) fs::create_directory_symlink(shippedAssets / shared, assets / shared);
         // Shipped templates one by one, so tests can add their own beside them.
         fs::create_directories(assets / "templates");

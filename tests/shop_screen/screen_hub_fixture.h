@@ -58,11 +58,14 @@ protected:
             if (child["name"] == "Gallery") child = {{"name", "Gallery"}, {"id", "Gallery"}, {"template", "GalleryScreen"}};
             if (child["name"] != "UI") continue;
             auto& elements = child["components"][0]["uiElements"];
-            bool hasMainMenu = false;
-            for (const auto& e : elements) hasMainMenu = hasMainMenu || e["m_type"] == 8;
-            elements.push_back(Element(9, "Shop/ShopCanvas/ShopMenu"));
-            elements.push_back(Element(10, "Gallery/GalleryCanvas/GalleryMenu"));
-            if (!hasMainMenu) {
+            auto has = [&](int type) {
+                for (const auto& e : elements)
+                    if (e["m_type"] == type) return true;
+                return false;
+            };
+            if (!has(9)) elements.push_back(Element(9, "Shop/ShopCanvas/ShopMenu"));
+            if (!has(10)) elements.push_back(Element(10, "Gallery/GalleryCanvas/GalleryMenu"));
+            if (!has(8)) {
                 for (auto& canvas : child["children"]) {
                     if (canvas["name"] != "MenusCanvas") continue;
                     canvas["children"].push_back(
