@@ -1,0 +1,179 @@
+// The generated game scene's track content: every level after the first
+// carries cars with the gates that release them and opponents that can be
+// spawned, and the opponents of the second level ride off along the track
+// while the bot plays it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/skater/headless_session.h"
+#include "engine/core/assets.h"
+#include "engine/core/game_object.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_manager.h"
+#include "game/track/ai_manager.h"
+#include "game/track/player_position.h"
+#include "game/track/skater_controller.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Visits a scene file's object and everything under it.
+void Walk(const json& object, const std::function<void(const json&)>& visit) {
+    visit(object);
+    if (object.contains("children"))
+        for (const json& child : object["children"]) Walk(child, visit);
+}
+
+const json* Component(const json& object, const std::string& type) {
+    for (const char* list : {"components", "overrides"})
+        if (object.contains(list))
+            for (const json& c : object[list])
+                if (c.value("type", "") == type) return &c;
+    return nullptr;
+}
+
+std::string RefOf(const json& field) { return field.is_object() ? field.value("ref", "") : ""; }
+
+class LevelContent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        const auto text = engine::Assets::ReadText("scenes/Game.json", &error);
+        ASSERT_TRUE(text) << error;
+        scene = json::parse(*text);
+        for (const json& root : scene["objects"])
+            Walk(root, [&](const json& o) {
+                if (o.contains("id")) byId[o["id"].get<std::string>()] = &o;
+            });
+    }
+    const json& Level(int index) { return *byId.at("level" + std::to_string(index)); }
+
+    json scene;
+    std::map<std::string, const json*> byId;
+};
+
+TEST_F(LevelContent, LaterLevelsHoldReleasableCarsAndSpawnableOpponents) {
+    int previousCars = 0;
+    for (int index = 1; index <= 4; ++index) {
+        SCOPED_TRACE("level index " + std::to_string(index));
+        std::vector<const json*> cars, gates, managers;
+        Walk(Level(index), [&](const json& o) {
+            if (o.value("template", "") == "props/Car") cars.push_back(&o);
+            if (o.value("template", "") == "props/CarGate") gates.push_back(&o);
+            if (Component(o, "AIManager")) managers.push_back(&o);
+        });
+        ASSERT_FALSE(cars.empty());
+        EXPECT_GE(static_cast<int>(cars.size()) + 1, previousCars) << "cars do not thin out as levels get harder";
+        previousCars = static_cast<int>(cars.size());
+
+        for (const json* car : cars) {
+            const std::string id = car->value("id", "");
+            SCOPED_TRACE("car " + id);
+            const json* mover = Component(*car, "CarMoveController");
+            ASSERT_NE(mover, nullptr);
+            EXPECT_NE((*mover)["_speed"].get<float>(), 0.0f);
+            const std::string road = RefOf((*mover)["_spline"]);
+            ASSERT_TRUE(byId.count(road)) << "its road \"" << road << "\" is in the scene";
+            EXPECT_NE(Component(*byId[road], "SplineComponent"), nullptr);
+            int releasedBy = 0;
+            for (const json* gate : gates) {
+                const json* trigger = Component(*gate, "CarMoveTrigger");
+                ASSERT_NE(trigger, nullptr);
+                for (const json& named : (*trigger)["_cars"]) releasedBy += RefOf(named) == id;
+            }
+            EXPECT_EQ(releasedBy, 1) << "exactly one gate releases it";
+        }
+
+        ASSERT_EQ(managers.size(), 1u);
+        const json& manager = *Component(*managers[0], "AIManager");
+        const int count = manager["_aiCount"].get<int>();
+        EXPECT_GE(count, 1);
+        ASSERT_GE(manager["_startPositions"].size(), static_cast<size_t>(count));
+        for (const json& start : manager["_startPositions"]) EXPECT_TRUE(byId.count(RefOf(start))) << start;
+        ASSERT_FALSE(manager["_aiTemplates"].empty());
+        for (const json& name : manager["_aiTemplates"])
+            EXPECT_NE(engine::Template::Load(name.get<std::string>()), nullptr) << name;
+    }
+
+    // The first level stays a plain warm-up.
+    Walk(Level(0), [&](const json& o) {
+        EXPECT_NE(o.value("template", ""), "props/Car");
+        EXPECT_EQ(Component(o, "AIManager"), nullptr);
+    });
+}
+
+TEST(LevelOpponents, TheSecondLevelsOpponentsSpawnAndRideAlongTheTrack) {
+    const fs::path folder = fs::temp_directory_path() / "skater-game-test" / "level-opponents";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    engine::DataFolder::SetPath(folder);
+    engine::Preferences::Reopen();
+    engine::Preferences::SetInt("LEVEL_NO", 1);
+    engine::Preferences::Save();
+
+    SessionOptions options;
+    options.headless = options.autoplay = true;
+    options.levels = 1;
+    options.seed = 5;
+    HeadlessSession session(options);
+    ASSERT_TRUE(session.Start()) << session.error();
+
+    std::function<const AIManager*(const engine::GameObject&)> findIn = [&](const engine::GameObject& o) {
+        const AIManager* found = o.GetComponent<AIManager>();
+        for (int i = 0; !found && i < o.childCount(); ++i) found = findIn(*o.child(i));
+        return found;
+    };
+    auto findManager = [&]() -> const AIManager* {
+        const GameManager* level = GameManager::Instance();
+        return level ? findIn(*level->gameObject()) : nullptr;
+    };
+
+    // Progress of each opponent when first seen, and after ten seconds.
+    std::vector<float> first, last;
+    double firstSeen = -1.0;
+    const AIManager* manager = nullptr;
+    while (session.Step()) {
+        if (!manager) {
+            manager = findManager();
+            continue;
+        }
+        if (manager->AIList().empty()) continue;
+        std::vector<float> now;
+        for (const auto& ai : manager->AIList()) {
+            ASSERT_TRUE(ai);
+            const PlayerPosition* progress = ai->Controller()->gameObject()->GetComponent<PlayerPosition>();
+            ASSERT_NE(progress, nullptr);
+            now.push_back(progress->ProgressDistance());
+        }
+        if (firstSeen < 0.0) {
+            firstSeen = engine::Time::time();
+            first = now;
+        }
+        last = now;
+        if (engine::Time::time() - firstSeen >= 10.0) break;
+    }
+    ASSERT_EQ(LevelManager::Instance()->ActiveLevelIndex(), 1);
+    ASSERT_NE(manager, nullptr) << "the second level has an AI manager";
+    ASSERT_FALSE(first.empty()) << "its opponents were spawned";
+    EXPECT_GE(engine::Time::time() - firstSeen, 10.0);
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE("opponent " + std::to_string(i));
+        EXPECT_TRUE(manager->AIList()[i]->IsGameRunnig());
+        EXPECT_GT(last[i] - first[i], 40.0f) << "rode at least 4 m/s along the track";
+    }
+}
+
+}  // namespace
