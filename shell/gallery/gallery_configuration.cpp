@@ -1,6 +1,5 @@
 #include "shell/gallery/gallery_configuration.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -49,26 +48,9 @@ std::shared_ptr<GalleryConfiguration> GalleryConfiguration::Read(const engine::J
 }
 
 std::shared_ptr<GalleryConfiguration> GalleryConfiguration::Load(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<GalleryConfiguration>, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const std::string file = "configuration/" + std::string(name) + ".json";
-    std::string error;
-    const std::optional<std::string> text = engine::Assets::ReadText(file, &error);
-    if (!text) {
-        engine::Log::Error("Gallery configuration \"" + std::string(name) + "\" could not be read: " + error);
-        return nullptr;
-    }
-    try {
-        ConfigurationAssetContext ctx(file);
-        std::shared_ptr<GalleryConfiguration> configuration = Read(engine::Json::parse(*text), ctx);
-        cache.emplace(std::string(name), configuration);
-        return configuration;
-    } catch (const engine::LoadError& e) {
-        engine::Log::Error(e.where() + ": " + e.what());
-    } catch (const std::exception& e) {
-        engine::Log::Error(file + ": " + e.what());
-    }
-    return nullptr;
+    return LoadConfigurationAsset<GalleryConfiguration>(
+        "configuration", name, "Gallery configuration",
+        [](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, ctx); });
 }
 
 }  // namespace MorvaneNamespace

@@ -1,6 +1,5 @@
 #include "shell/shop/customization_item_asset.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
@@ -50,26 +49,9 @@ std::shared_ptr<CustomizationItem> CustomizationItemAsset::Read(const engine::Js
 }
 
 std::shared_ptr<CustomizationItem> CustomizationItemAsset::Load(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<CustomizationItem>, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const std::string file = "customization/" + std::string(name) + ".json";
-    std::string error;
-    const std::optional<std::string> text = engine::Assets::ReadText(file, &error);
-    if (!text) {
-        engine::Log::Error("Customization item \"" + std::string(name) + "\" could not be read: " + error);
-        return nullptr;
-    }
-    try {
-        ConfigurationAssetContext ctx(file);
-        std::shared_ptr<CustomizationItem> item = Read(engine::Json::parse(*text), name, ctx);
-        cache.emplace(std::string(name), item);
-        return item;
-    } catch (const engine::LoadError& e) {
-        engine::Log::Error(e.where() + ": " + e.what());
-    } catch (const std::exception& e) {
-        engine::Log::Error(file + ": " + e.what());
-    }
-    return nullptr;
+    return LoadConfigurationAsset<CustomizationItem>(
+        "customization", name, "Customization item",
+        [name](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, name, ctx); });
 }
 
 }  // namespace MorvaneNamespace

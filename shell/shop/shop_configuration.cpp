@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -117,26 +116,9 @@ std::shared_ptr<ShopConfiguration> ShopConfiguration::Read(const engine::Json& d
 }
 
 std::shared_ptr<ShopConfiguration> ShopConfiguration::Load(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<ShopConfiguration>, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const std::string file = "configuration/" + std::string(name) + ".json";
-    std::string error;
-    const std::optional<std::string> text = engine::Assets::ReadText(file, &error);
-    if (!text) {
-        engine::Log::Error("Shop configuration \"" + std::string(name) + "\" could not be read: " + error);
-        return nullptr;
-    }
-    try {
-        ConfigurationAssetContext ctx(file);
-        std::shared_ptr<ShopConfiguration> configuration = Read(engine::Json::parse(*text), ctx);
-        cache.emplace(std::string(name), configuration);
-        return configuration;
-    } catch (const engine::LoadError& e) {
-        engine::Log::Error(e.where() + ": " + e.what());
-    } catch (const std::exception& e) {
-        engine::Log::Error(file + ": " + e.what());
-    }
-    return nullptr;
+    return LoadConfigurationAsset<ShopConfiguration>(
+        "configuration", name, "Shop configuration",
+        [](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, ctx); });
 }
 
 }  // namespace MorvaneNamespace
