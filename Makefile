@@ -1,7 +1,7 @@
 # Skater: `make run` plays, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 ARGS ?=
 
 .PHONY: all deps configure build run test bench fuzz clean
