@@ -1,8 +1,6 @@
 #include "engine/anim/animation_clip.h"
 
-#include <map>
-
-#include "engine/core/assets.h"
+#include "engine/core/asset_file.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 
@@ -22,43 +20,18 @@ void CheckClip(const AnimationClip& clip, BindContext& ctx) {
     }
 }
 
-class AssetContext : public BindContext {
-public:
-    explicit AssetContext(std::string file) { path_ = std::move(file); }
-    void Warn(const std::string& message) const override { Log::Warning(path_ + ": " + message); }
-    void DeferReference(std::string, std::function<void(GameObject*)>) override {
-        Fail("an animation clip holds no references");
-    }
-};
 }  // namespace
 
 std::shared_ptr<const AnimationClip> AnimationClip::Load(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const std::string file = "animations/" + std::string(name) + ".json";
-    std::string error;
-    const std::optional<std::string> text = Assets::ReadText(file, &error);
-    if (!text) {
-        Log::Error("Animation clip \"" + std::string(name) + "\" could not be read: " + error);
-        return nullptr;
-    }
-    auto clip = std::make_shared<AnimationClip>();
-    try {
-        const Json json = Json::parse(*text);
-        AssetContext ctx(file);
-        static const FieldSet fields = FieldsOf<AnimationClip>();
-        BindFields(fields, "AnimationClip", clip.get(), json, ctx, {"name"});
-        clip->name = std::string(name);
-        CheckClip(*clip, ctx);
-    } catch (const LoadError& e) {
-        Log::Error(e.where() + ": " + e.what());
-        return nullptr;
-    } catch (const std::exception& e) {
-        Log::Error(file + ": " + e.what());
-        return nullptr;
-    }
-    cache.emplace(std::string(name), clip);
-    return clip;
+    return LoadCachedAsset<const AnimationClip>("animations", name, "Animation clip",
+                                                [name](const Json& json, BindContext& ctx) {
+                                                    auto clip = std::make_shared<AnimationClip>();
+                                                    static const FieldSet fields = FieldsOf<AnimationClip>();
+                                                    BindFields(fields, "AnimationClip", clip.get(), json, ctx, {"name"});
+                                                    clip->name = std::string(name);
+                                                    CheckClip(*clip, ctx);
+                                                    return clip;
+                                                });
 }
 
 void FieldCodec<AnimationClip>::Read(const Json& v, AnimationClip& out, BindContext& ctx) {

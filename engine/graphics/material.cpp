@@ -1,8 +1,6 @@
 #include "engine/graphics/material.h"
 
-#include <map>
-
-#include "engine/core/assets.h"
+#include "engine/core/asset_file.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/graphics/shader.h"
@@ -10,15 +8,6 @@
 namespace engine {
 
 namespace {
-class AssetContext : public BindContext {
-public:
-    explicit AssetContext(std::string file) { path_ = std::move(file); }
-    void Warn(const std::string& message) const override { Log::Warning(path_ + ": " + message); }
-    void DeferReference(std::string, std::function<void(GameObject*)>) override {
-        Fail("a material holds no object references");
-    }
-};
-
 const int kBaseColor = Shader::PropertyToID("_BaseColor");
 const int kColor = Shader::PropertyToID("_Color");
 const int kBaseMap = Shader::PropertyToID("_BaseMap");
@@ -28,28 +17,11 @@ const int kMainTex = Shader::PropertyToID("_MainTex");
 Material::Material(std::string_view name, std::string_view shader) : name_(name), shader_(shader) {}
 
 std::shared_ptr<Material> Material::Load(std::string_view name) {
-    static std::map<std::string, std::shared_ptr<Material>, std::less<>> cache;
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-    const std::string file = "materials/" + std::string(name) + ".json";
-    std::string error;
-    const std::optional<std::string> text = Assets::ReadText(file, &error);
-    if (!text) {
-        Log::Error("Material \"" + std::string(name) + "\" could not be read: " + error);
-        return nullptr;
-    }
-    auto material = std::make_shared<Material>(name);
-    try {
-        AssetContext ctx(file);
-        material->Read(Json::parse(*text), ctx);
-    } catch (const LoadError& e) {
-        Log::Error(e.where() + ": " + e.what());
-        return nullptr;
-    } catch (const std::exception& e) {
-        Log::Error(file + ": " + e.what());
-        return nullptr;
-    }
-    cache.emplace(std::string(name), material);
-    return material;
+    return LoadCachedAsset<Material>("materials", name, "Material", [name](const Json& json, BindContext& ctx) {
+        auto material = std::make_shared<Material>(name);
+        material->Read(json, ctx);
+        return material;
+    });
 }
 
 void Material::Read(const Json& json, BindContext& ctx) {

@@ -48,9 +48,9 @@ std::shared_ptr<GalleryConfiguration> GalleryConfiguration::Read(const engine::J
 }
 
 std::shared_ptr<GalleryConfiguration> GalleryConfiguration::Load(std::string_view name) {
-    return LoadConfigurationAsset<GalleryConfiguration>(
+    return engine::LoadCachedAsset<GalleryConfiguration>(
         "configuration", name, "Gallery configuration",
-        [](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, ctx); });
+        [](const engine::Json& json, engine::BindContext& ctx) { return Read(json, ctx); });
 }
 
 }  // namespace MorvaneNamespace

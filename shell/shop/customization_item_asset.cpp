@@ -49,9 +49,9 @@ std::shared_ptr<CustomizationItem> CustomizationItemAsset::Read(const engine::Js
 }
 
 std::shared_ptr<CustomizationItem> CustomizationItemAsset::Load(std::string_view name) {
-    return LoadConfigurationAsset<CustomizationItem>(
+    return engine::LoadCachedAsset<CustomizationItem>(
         "customization", name, "Customization item",
-        [name](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, name, ctx); });
+        [name](const engine::Json& json, engine::BindContext& ctx) { return Read(json, name, ctx); });
 }
 
 }  // namespace MorvaneNamespace

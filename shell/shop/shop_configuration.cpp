@@ -116,9 +116,9 @@ std::shared_ptr<ShopConfiguration> ShopConfiguration::Read(const engine::Json& d
 }
 
 std::shared_ptr<ShopConfiguration> ShopConfiguration::Load(std::string_view name) {
-    return LoadConfigurationAsset<ShopConfiguration>(
+    return engine::LoadCachedAsset<ShopConfiguration>(
         "configuration", name, "Shop configuration",
-        [](const engine::Json& json, ConfigurationAssetContext& ctx) { return Read(json, ctx); });
+        [](const engine::Json& json, engine::BindContext& ctx) { return Read(json, ctx); });
 }
 
 }  // namespace MorvaneNamespace

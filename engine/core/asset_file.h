@@ -1,0 +1,58 @@
+#pragma once
+// Data assets that are not scenes (materials, clips, configurations), read
+// from a JSON file under the assets folder by name and kept for the rest of
+// the process.
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/assets.h"
+#include "engine/core/fields.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+// Binding an asset file: warnings go to the log naming the file, and there
+// are no scene objects to refer to.
+class AssetFileContext final : public BindContext {
+public:
+    explicit AssetFileContext(std::string file) { path_ = std::move(file); }
+    void Warn(const std::string& message) const override { Log::Warning(path_ + ": " + message); }
+    void DeferReference(std::string, std::function<void(GameObject*)>) override {
+        Fail("an asset file cannot refer to scene objects");
+    }
+};
+
+// Reads "<folder>/<name>.json" once per process and keeps what
+// `read(json, context)` made of it. A file that cannot be read or bound is
+// logged as "<what> ...", naming the file and the place in it, and gives
+// none; a failed load is tried again on the next call.
+template <class T, class Read>
+std::shared_ptr<T> LoadCachedAsset(std::string_view folder, std::string_view name, std::string_view what, Read read) {
+    static std::map<std::string, std::shared_ptr<T>, std::less<>> cache;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    const std::string file = std::string(folder) + "/" + std::string(name) + ".json";
+    std::string error;
+    const std::optional<std::string> text = Assets::ReadText(file, &error);
+    if (!text) {
+        Log::Error(std::string(what) + " \"" + std::string(name) + "\" could not be read: " + error);
+        return nullptr;
+    }
+    try {
+        AssetFileContext ctx(file);
+        std::shared_ptr<T> asset = read(Json::parse(*text), static_cast<BindContext&>(ctx));
+        cache.emplace(std::string(name), asset);
+        return asset;
+    } catch (const LoadError& e) {
+        Log::Error(e.where() + ": " + e.what());
+    } catch (const std::exception& e) {
+        Log::Error(file + ": " + e.what());
+    }
+    return nullptr;
+}
+
+}  // namespace engine
