@@ -1,7 +1,6 @@
 // The gallery's saved state: play order, random levels once every level
 // is passed, stages and bonus checkpoints, best scores, and the file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
-#include "engine/storage/data_folder.h"
 #include "shell/gallery/gallery_module.h"
+#include "tests/support/test_data_folder.h"
 
 using namespace MorvaneNamespace;
 namespace fs = std::filesystem;
@@ -23,17 +22,14 @@ namespace {
 class Gallery : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("skater-gallery-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        engine::DataFolder::SetPath(folder);
+        data.emplace("gallery");
+        folder = data->path();
         engine::Random::InitState(1234);
         runtime.emplace();
     }
     void TearDown() override {
         runtime.reset();
-        fs::remove_all(folder);
+        data.reset();
     }
 
     GalleryModule* CreateModule() { return engine::GameObject::Create("Gallery")->AddComponent<GalleryModule>(); }
@@ -59,6 +55,7 @@ protected:
     fs::path SaveFile() const { return folder / "levels.dat"; }
     GallerySaveData OnDisk() const { return LoadGallerySaveData(SaveFile()); }
 
+    std::optional<testing_support::TestDataFolder> data;
     fs::path folder;
     std::optional<engine::Runtime> runtime;
 };

@@ -6,25 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
 #include "engine/services/sdk_journal.h"
-#include "engine/storage/data_folder.h"
-#include "engine/storage/preferences.h"
+#include "tests/support/test_data_folder.h"
 
 class ServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() / "skater-services-test" /
-                  (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        engine::DataFolder::SetPath(folder_);
-        engine::Preferences::Reopen();
+        data_.emplace("services-test");
+        folder_ = data_->path();
         engine::SdkJournal::Clear();
         engine::AppEventsSdk::Reset();
         engine::AttributionSdk::Reset();
@@ -32,7 +27,7 @@ protected:
     void TearDown() override {
         engine::AppEventsSdk::Reset();
         engine::AttributionSdk::Reset();
-        std::filesystem::remove_all(folder_);
+        data_.reset();
     }
 
     std::string JournalText() const {
@@ -47,5 +42,6 @@ protected:
         return lines;
     }
 
+    std::optional<testing_support::TestDataFolder> data_;
     std::filesystem::path folder_;
 };

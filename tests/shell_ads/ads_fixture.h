@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,21 +15,15 @@
 #include "engine/core/template.h"
 #include "engine/services/ads_sdk.h"
 #include "engine/services/sdk_journal.h"
-#include "engine/storage/data_folder.h"
-#include "engine/storage/preferences.h"
 #include "shell/core/morvane.h"
 #include "shell/services/ads_module.h"
+#include "tests/support/test_data_folder.h"
 
 class AdsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() / "skater-ads-test" /
-                  (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        engine::DataFolder::SetPath(folder_);
-        engine::Preferences::Reopen();
+        data_.emplace("ads-test");
+        folder_ = data_->path();
         engine::SdkJournal::Clear();
         engine::AdsSdk::Reset();
         runtime_ = std::make_unique<engine::Runtime>();
@@ -36,8 +31,7 @@ protected:
     void TearDown() override {
         runtime_.reset();
         engine::AdsSdk::Reset();
-        engine::Preferences::Reopen();
-        std::filesystem::remove_all(folder_);
+        data_.reset();
     }
 
     engine::Runtime& runtime() { return *runtime_; }
@@ -77,6 +71,7 @@ protected:
         return std::make_shared<MorvaneNamespace::AdsConfiguration>();
     }
 
+    std::optional<testing_support::TestDataFolder> data_;
     std::filesystem::path folder_;
 
 private:

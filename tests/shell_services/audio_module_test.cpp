@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/audio/audio_listener.h"
 #include "engine/core/component.h"
 #include "engine/core/runtime.h"
-#include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 #include "shell/core/morvane.h"
 #include "shell/services/audio_module.h"
+#include "tests/support/test_data_folder.h"
 
 using namespace engine;
 using namespace MorvaneNamespace;
@@ -18,16 +19,10 @@ namespace {
 class Audio : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("skater-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        DataFolder::SetPath(folder);
-        Preferences::Reopen();
+        data.emplace("audio");
+        folder = data->path();
     }
-    void TearDown() override {
-        Preferences::Reopen();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { data.reset(); }
     AudioModule* StartHub() {
         GameObject::Create("Morvane")->AddComponent<Morvane>();
         return Morvane::Audio();
@@ -36,6 +31,7 @@ protected:
         std::vector<int16_t> samples(static_cast<size_t>(8000 * seconds), 0);
         return AudioClip::FromSamples("beep", 1, 8000, samples);
     }
+    std::optional<testing_support::TestDataFolder> data;
     fs::path folder;
 };
 }  // namespace

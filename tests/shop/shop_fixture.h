@@ -2,7 +2,6 @@
 // A temporary data folder, a runtime, and shop configurations written
 // inline as JSON.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -11,11 +10,11 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
-#include "engine/storage/data_folder.h"
 #include "engine/storage/file_io.h"
 #include "shell/shop/configuration_asset_context.h"
 #include "shell/shop/shop_configuration.h"
 #include "shell/shop/shop_module.h"
+#include "tests/support/test_data_folder.h"
 
 namespace shop_test {
 
@@ -24,16 +23,13 @@ namespace fs = std::filesystem;
 class ShopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("skater-shop-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        engine::DataFolder::SetPath(folder);
+        data.emplace("shop");
+        folder = data->path();
         runtime.emplace();
     }
     void TearDown() override {
         runtime.reset();
-        fs::remove_all(folder);
+        data.reset();
     }
 
     // A module on a new object, created as the hub creates it (save file read).
@@ -64,6 +60,7 @@ protected:
     bool SaveFileExists() const { return fs::exists(SaveFile()); }
     MorvaneNamespace::ShopSaveData OnDisk() const { return MorvaneNamespace::LoadShopSaveData(SaveFile()); }
 
+    std::optional<testing_support::TestDataFolder> data;
     fs::path folder;
     std::optional<engine::Runtime> runtime;
 };
