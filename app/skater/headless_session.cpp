@@ -74,6 +74,7 @@ bool HeadlessSession::Start() {
     engine::Random::InitState(seed);
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
+    if (onRuntime) onRuntime(*runtime_);
 
     MorvaneNamespace::Morvane::Initialize();
     CheckLog();
@@ -95,7 +96,7 @@ void HeadlessSession::CheckLog() {
     for (const engine::LogEntry& entry : log_->entries()) {
         std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(entry.level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
-        if (entry.level == engine::LogLevel::Error || entry.level == engine::LogLevel::Exception)
+        if (stopOnEngineError && (entry.level == engine::LogLevel::Error || entry.level == engine::LogLevel::Exception))
             Fail("engine error: " + entry.message);
     }
     log_->clear();
@@ -158,15 +159,17 @@ void HeadlessSession::WatchLevel() {
     // The session ends once the last attempt's progress is saved.
     if (attemptEnded_ && level->IsEndScreenShown() && static_cast<int>(attempts_.size()) >= levelsToPlay_)
         finished_ = true;
-    if (!attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
+    // A person may take their time; only a bot or a recording gets stuck.
+    const bool scripted = autopilot_ || !script_.events.empty();
+    if (scripted && !attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
         Fail("attempt " + std::to_string(current_.attempt) + " did not end within " +
              std::to_string(static_cast<int>(kMaxAttemptSeconds)) + " s of game time");
 }
 
-bool HeadlessSession::Step() {
+bool HeadlessSession::Step(double seconds) {
     if (finished_) return false;
     FeedInput();
-    runtime_->Tick(kFrameSeconds);
+    runtime_->Tick(seconds);
     ++frame_;
     CheckLog();
     if (finished_) return false;

@@ -36,6 +36,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+FileCommittedHook g_committed = nullptr;
+
 void SyncFolder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -73,8 +75,11 @@ FileResult WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         return {false, Describe(path, "replace", err)};
     }
     SyncFolder(folder);
+    if (g_committed) g_committed(path);
     return {};
 }
+
+void SetFileCommittedHook(FileCommittedHook hook) { g_committed = hook; }
 
 ReadResult ReadWholeFile(const fs::path& path) {
     ReadResult result;
@@ -103,7 +108,9 @@ fs::path KeepDamagedFileAside(const fs::path& path) {
         aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
         if (fs::exists(aside, ec)) continue;
         fs::rename(path, aside, ec);
-        return ec ? fs::path() : aside;
+        if (ec) return {};
+        if (g_committed) g_committed(aside);
+        return aside;
     }
     return {};
 }
