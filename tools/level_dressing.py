@@ -51,7 +51,7 @@ THEMES = {
         "ground": -1.1,
         # A boardwalk over the sea: a railing along it, lamps on piles,
         # rocks and beach huts on stilts out in the water.
-        "rows": [("lamp", 20, (0.5, 0.5), 1.0), ("fence", 4.0, (0.25, 0.25), 1.0, -0.45),
+        "rows": [("lamp", 20, (0.5, 0.5), 1.0), ("railing", 12.0, (0.25, 0.25), 1.0, -0.45),
                  ("hut", 41, (12.0, 18.0), 0.6), ("rock", 19, (5.0, 22.0), 0.7), ("palm", 53, (14.0, 24.0), 0.5)],
         "skyline": None,
     },
@@ -94,6 +94,7 @@ KINDS = {
     "lamp": ([("PropLampPost", "Props")], [("PropLampHead", "LampGlow")], 0.3, 0.0, True, None),
     "bench": ([("PropBench", "Props")], [], 0.3, 0.9, True, None),
     "fence": ([("PropFence", "Props")], [], 0.1, 2.0, False, None),
+    "railing": ([("PropRailing", "Props")], [], 0.1, 6.0, False, None),
     "cone": ([("PropCone", "Props")], [], 0.3, 0.0, False, None),
     "ramp": ([("PropRamp", "Props")], [], 1.7, 1.3, False, None),
     "rail": ([("PropRail", "Props")], [], 0.2, 3.0, False, None),
@@ -226,6 +227,17 @@ def skyline(theme, track, ground, counts):
         out.append(piece("Skyline %d" % k, x, ground, z, math.degrees(a), mesh, "Skyline", colour))
     counts["skyline"] = len(out)
     return out
+
+
+def coin_sparkle():
+    """A glint now and then on a coin, to catch the eye."""
+    return {"name": "Sparkle", "components": [{
+        "type": "ParticleSystem",
+        "_main": {"duration": 2, "looping": True, "startLifetime": 0.45, "startSpeed": 0, "startSize": [0.16, 0.3],
+                  "startColor": [1, 1, 0.85, 0.95], "maxParticles": 3, "playOnAwake": True},
+        "_emission": {"rateOverTime": 1.6},
+        "_shape": {"shapeType": 1, "radius": 0.32},
+        "_renderer": {"renderMode": 2}}]}
 
 
 def summary(counts):
