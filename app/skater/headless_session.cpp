@@ -15,6 +15,7 @@
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
+#include "tour/host/tour_data_folder.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool HeadlessSession::Start() {
     engine::Random::InitState(seed);
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
+    if (options_.tour) tour::UseTourDataFolder();
 
     MorvaneNamespace::Morvane::Initialize();
     CheckLog();
@@ -82,9 +84,9 @@ bool HeadlessSession::Start() {
         Fail("the build list (assets/build.json) needs the startup scene and the game scene");
         return false;
     }
-    if (!runtime_->LoadSceneNow(0)) {
+    if (!(options_.tour ? runtime_->LoadSceneNow(tour::kTourScene) : runtime_->LoadSceneNow(0))) {
         CheckLog();
-        Fail("the startup scene could not be loaded");
+        Fail(options_.tour ? "the tour's scene could not be loaded" : "the startup scene could not be loaded");
         return false;
     }
     CheckLog();
