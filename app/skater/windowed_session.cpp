@@ -82,6 +82,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.title = options.tour ? "Skater Tour" : "Skater";
     windowOptions.hidden = screenshotRun;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
     engine::Window window(windowOptions);
     if (!window.isOpen()) {
         std::printf("skater: no window (%s), running headless\n", window.error().c_str());
