@@ -58,7 +58,8 @@ bool HeadlessSession::Start() {
         options_.width = script_.header.width;
         options_.height = script_.header.height;
     } else if (options_.autoplay) {
-        autopilot_ = std::make_unique<Autopilot>(seed);
+        autopilot_ = std::make_unique<Autopilot>(
+            seed, options_.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     }
     if (!options_.record.empty()) {
         std::string problem;
