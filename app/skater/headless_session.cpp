@@ -63,7 +63,8 @@ bool HeadlessSession::Start() {
     } else if (options_.autoplay && options_.tour) {
         tourBot_ = std::make_unique<tour::TourBot>(seed);
     } else if (options_.autoplay) {
-        autopilot_ = std::make_unique<Autopilot>(seed);
+        autopilot_ = std::make_unique<Autopilot>(
+            seed, options_.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     }
     if (!options_.record.empty()) {
         std::string problem;

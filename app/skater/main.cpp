@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     SessionOptions options;
     app.add_flag("--headless", options.headless, "Run without a window or sound");
     app.add_flag("--autoplay", options.autoplay, "Let the built-in bot play");
+    app.add_flag("--human", options.human,
+                 "With --autoplay: the bot plays like a decent person (reaction delay, steering noise; seeded)");
     app.add_flag("--realtime", options.realtime, "Pace a headless session to the wall clock");
     app.add_option("--levels", options.levels, "Stop after this many level attempts")->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "Seed of the shared random generator");

@@ -6,6 +6,7 @@
 struct SessionOptions {
     bool headless = false;
     bool autoplay = false;
+    bool human = false;  // the bot plays like a decent person rather than a perfect one
     bool realtime = false;
     int levels = 5;
     uint32_t seed = 1;

@@ -118,7 +118,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
 
     std::optional<AutopilotInput> bot;
-    if (options.autoplay) bot.emplace(options.seed);
+    if (options.autoplay) bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
