@@ -102,8 +102,10 @@ void HeadlessSession::CheckLog() {
     for (const engine::LogEntry& entry : log_->entries()) {
         std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(entry.level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
-        if (entry.level == engine::LogLevel::Error || entry.level == engine::LogLevel::Exception)
-            Fail("engine error: " + entry.message);
+        // An exception the engine caught and logged (a damaged save file, a
+        // handler that threw) is outside input the game plays on from; an
+        // error is broken content, and ends the session.
+        if (entry.level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
