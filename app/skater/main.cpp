@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", options.screenshot, "Write a PNG after --frames frames, then exit");
     app.add_option("--record", options.record, "Write the session's input events to this file (JSON lines)");
     app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
+    app.add_flag("--tour", options.tour, "Play Skater Tour: the game's levels with shop, gallery and every menu");
+    app.add_flag("--demo-adverts", options.demoAdverts, "In the tour, show a labelled stand-in card for each advert")
+        ->needs(app.get_option("--tour"));
     CLI11_PARSE(app, argc, argv);
 
     if (!options.dataDir.empty()) {

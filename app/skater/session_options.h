@@ -16,4 +16,6 @@ struct SessionOptions {
     std::string screenshot;
     std::string record;  // write the session's input here (JSON lines)
     std::string replay;  // play this recorded input instead of a player
+    bool tour = false;         // Skater Tour: the shell's host over the game's levels
+    bool demoAdverts = false;  // the tour shows a labelled stand-in card for each advert
 };

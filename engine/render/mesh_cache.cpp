@@ -1,10 +1,9 @@
 #include "engine/render/mesh_cache.h"
 
-#include <epoxy/gl.h>
-
 #include <cstring>
 
 #include "engine/graphics/mesh.h"
+#include "engine/render/gl.h"
 
 namespace engine {
 

@@ -1,7 +1,5 @@
 #include "engine/render/scene_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,13 +20,14 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_registry.h"
 #include "engine/graphics/shader.h"
+#include "engine/render/gl.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
 
 namespace {
 
-const char* kSkyVertex = R"(#version 330 core
+const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     // One triangle over the whole screen.
@@ -37,7 +36,7 @@ void main() {
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
-const char* kSkyFragment = R"(#version 330 core
+const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProjection;
 uniform vec3 uZenith;
@@ -61,7 +60,7 @@ void main() {
 }
 )";
 
-const char* kLitVertex = R"(#version 330 core
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -82,7 +81,7 @@ void main() {
     gl_Position = uViewProjection * world;
 }
 )";
-const char* kLitFragment = R"(#version 330 core
+const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -123,7 +122,7 @@ void main() {
 }
 )";
 
-const char* kEffectVertex = R"(#version 330 core
+const char* kEffectVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -136,7 +135,7 @@ void main() {
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
-const char* kEffectFragment = R"(#version 330 core
+const char* kEffectFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform int uSoft;
