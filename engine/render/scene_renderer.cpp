@@ -1,6 +1,6 @@
 #include "engine/render/scene_renderer.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include <algorithm>
 #include <cmath>

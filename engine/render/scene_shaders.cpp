@@ -5,7 +5,7 @@ namespace engine::scene_shaders {
 // The sky behind everything: drawn last at the far plane, so only what
 // nothing covers is shaded. A gradient from the horizon to the zenith, the
 // sun's disc and glow where it stands, fog colour at the horizon itself.
-const char* const kSkyVertex = R"(#version 330 core
+const char* const kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -13,7 +13,7 @@ void main() {
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
-const char* const kSkyFragment = R"(#version 330 core
+const char* const kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProjection;
 uniform vec3 uZenith;
@@ -43,7 +43,7 @@ void main() {
 
 // The ground beyond the road: one large square under the camera, patterned
 // in the shader (grass, paving, water, sand) and fogged like the rest.
-const char* const kGroundVertex = R"(#version 330 core
+const char* const kGroundVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 uniform vec3 uCentre;
@@ -55,7 +55,7 @@ void main() {
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
-const char* const kGroundFragment = R"(#version 330 core
+const char* const kGroundFragment = R"(
 in vec3 vWorld;
 uniform vec3 uColorA;
 uniform vec3 uColorB;
@@ -94,7 +94,7 @@ void main() {
 }
 )";
 
-const char* const kLitVertex = R"(#version 330 core
+const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -128,7 +128,7 @@ void main() {
     gl_Position = uViewProjection * world;
 }
 )";
-const char* const kLitFragment = R"(#version 330 core
+const char* const kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -187,7 +187,7 @@ void main() {
 )";
 
 // Depth from the sun, for the shadow map.
-const char* const kShadowVertex = R"(#version 330 core
+const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform vec4 uInstances[128];
 uniform mat4 uLightViewProjection;
@@ -198,12 +198,12 @@ void main() {
     gl_Position = uLightViewProjection * world;
 }
 )";
-const char* const kShadowFragment = R"(#version 330 core
+const char* const kShadowFragment = R"(
 out vec4 outColor;
 void main() { outColor = vec4(1.0); }
 )";
 
-const char* const kEffectVertex = R"(#version 330 core
+const char* const kEffectVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -218,7 +218,7 @@ void main() {
 )";
 // uSoft: 0 a ribbon soft at its sides (trails, streaks), 1 a round spot
 // (particles, blob shadows), 2 a four-pointed glint (sparkles).
-const char* const kEffectFragment = R"(#version 330 core
+const char* const kEffectFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform int uSoft;

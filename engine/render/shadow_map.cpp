@@ -1,6 +1,6 @@
 #include "engine/render/shadow_map.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl.h"
 
 #include <cmath>
 
