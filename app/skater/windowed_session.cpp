@@ -20,6 +20,7 @@
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "shell/core/morvane.h"
+#include "tour/bot/tour_bot.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -114,7 +115,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
 
     std::optional<AutopilotInput> bot;
-    if (options.autoplay) bot.emplace(options.seed);
+    std::optional<BotInput<tour::TourBot>> tourBot;
+    if (options.autoplay && options.tour) tourBot.emplace(options.seed);
+    else if (options.autoplay) bot.emplace(options.seed);
+    const bool botPlays = bot || tourBot;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -124,12 +128,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         input.BeginFrame();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (bot && IsPointerEvent(event)) continue;
+            if (botPlays && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
+        if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
 
         // Screenshots run on the virtual clock so the picture is the same
         // every time; play runs on the wall clock.
