@@ -21,6 +21,7 @@
 #include "engine/storage/data_folder.h"
 #include "shell/core/morvane.h"
 #include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -109,6 +110,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
     if (options.tour) tour::UseTourDataFolder();
     MorvaneNamespace::Morvane::Initialize();
+    if (options.tour && options.demoAdverts) tour::DemoAdverts::Create();
     if (!(options.tour ? runtime.LoadSceneNow(tour::kTourScene) : runtime.LoadSceneNow(0))) {
         std::fprintf(stderr, "skater: the first scene could not be loaded\n");
         return 1;
