@@ -481,6 +481,11 @@ void PhysicsWorld::PlaceFollowers(Rigidbody& body) {
 
 // ----------------------------------------------------------------- step
 
+void PhysicsWorld::BeforeSceneUnload() {
+    // The scene going away still holds its meshes: a reload finds them.
+    meshShapes_.DropUnused();
+}
+
 void PhysicsWorld::PhysicsStep(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;
     stepping_ = true;
