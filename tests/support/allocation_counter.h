@@ -1,5 +1,7 @@
 #pragma once
-// Counts every global operator new in the test process.
+// Counts every heap allocation in the test process: operator new and the
+// C allocator (malloc, calloc, realloc, aligned_alloc, posix_memalign,
+// memalign, valloc), whichever library calls them.
 namespace testing_support {
 long long AllocationCount();
 
