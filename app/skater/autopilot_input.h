@@ -12,7 +12,7 @@
 
 class AutopilotInput {
 public:
-    explicit AutopilotInput(uint32_t seed) : bot_(seed) {
+    explicit AutopilotInput(uint32_t seed, AutopilotStyle style = AutopilotStyle::Strong()) : bot_(seed, style) {
         planned_.reserve(16);
         due_.reserve(16);
     }

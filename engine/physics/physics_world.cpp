@@ -174,6 +174,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         return;
     }
     const auto a = static_cast<size_t>(layerA), b = static_cast<size_t>(layerB);
+    if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;  // no change: no filter to rebuild
     if (ignore) {
         layerMasks_[a] &= ~(1u << b);
         layerMasks_[b] &= ~(1u << a);
@@ -200,6 +201,7 @@ void PhysicsWorld::ApplyFilter(Collider& collider, int layer) {
 }
 
 void PhysicsWorld::RefreshAllFilters() {
+    ++filterRebuilds_;
     for (Rigidbody* body : bodies_) {
         RefreshBody(*body);
         for (Collider* f : body->followers_) ApplyFilter(*f, f->layer_);
