@@ -23,6 +23,10 @@ BrowserOptions ParseBrowserOptions(const std::vector<std::string>& words) {
             options.autoplay = true;
         } else if (word == "--fast") {
             result.fast = true;
+        } else if (word == "--tour") {
+            options.tour = true;
+        } else if (word == "--demo-adverts") {
+            options.demoAdverts = true;
         } else if (numeric) {
             const std::string value = i + 1 < words.size() ? words[++i] : std::string();
             long long n = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// The page's query (?autoplay&levels=2&seed=7, and &fast for a bot that
-// plays as fast as the browser can, drawing a frame now and then) as
-// session options. The
+// The page's query (?autoplay&levels=2&seed=7, &fast for a bot that plays
+// as fast as the browser can, drawing a frame now and then, ?tour and
+// &demo-adverts for Skater Tour) as session options. The
 // page hands it over as command-line words (--autoplay --levels 2 --seed 7);
 // a word that is not understood, or a number out of range, is reported and
 // left at its default.

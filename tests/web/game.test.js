@@ -184,13 +184,14 @@ test('a damaged save file in IndexedDB is kept aside and the game starts from a 
   await h.waitForMenu(page);
   const aside = await h.readDataFile(page, 'levels.dat.damaged');
   assert.equal(Buffer.from(aside || []).toString(), 'not a save file', 'the damaged bytes are kept');
-  assert.equal(problems.length, 1, problems.join('\n'));
-  assert.match(problems[0], /Cannot load save file "\/data\/levels\.dat".*kept as "\/data\/levels\.dat\.damaged", starting from defaults/);
+  assert.deepEqual(problems, [], 'a damaged save set aside is no error');
+  assert.ok(lines.some((l) => /"\/data\/levels\.dat".*kept as "\/data\/levels\.dat\.damaged"/.test(l)),
+            'the console says what was kept where:\n' + lines.join('\n'));
   assert.equal((await h.probe(page)).level, 1);
   await h.waitForStorageFlush(page);
   await page.goto(env.base);
   await h.waitForMenu(page);
   assert.ok(await h.readDataFile(page, 'levels.dat.damaged'), 'the kept copy is in IndexedDB too');
-  assert.equal(problems.length, 1, 'the fresh record loads without complaint: ' + problems.join('\n'));
+  assert.deepEqual(problems, [], 'the fresh record loads without complaint');
   await context.close();
 });
