@@ -83,6 +83,7 @@ bool HeadlessSession::Start() {
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
     if (options_.tour) tour::UseTourDataFolder();
+    if (onRuntime) onRuntime(*runtime_);
 
     MorvaneNamespace::Morvane::Initialize();
     if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
@@ -112,7 +113,7 @@ void HeadlessSession::CheckLog() {
         // An exception the engine caught and logged (a handler that threw)
         // is outside input the game plays on from; an error is broken
         // content, and ends the session.
-        if (level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
+        if (stopOnEngineError && level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
@@ -176,15 +177,17 @@ void HeadlessSession::WatchLevel() {
     // The session ends once the last attempt's progress is saved.
     if (attemptEnded_ && level->IsEndScreenShown() && static_cast<int>(attempts_.size()) >= levelsToPlay_)
         finished_ = true;
-    if (!attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
+    // A person may take their time; only a bot or a recording gets stuck.
+    const bool scripted = autopilot_ || !script_.events.empty();
+    if (scripted && !attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
         Fail("attempt " + std::to_string(current_.attempt) + " did not end within " +
              std::to_string(static_cast<int>(kMaxAttemptSeconds)) + " s of game time");
 }
 
-bool HeadlessSession::Step() {
+bool HeadlessSession::Step(double seconds) {
     if (finished_) return false;
     FeedInput();
-    runtime_->Tick(kFrameSeconds);
+    runtime_->Tick(seconds);
     ++frame_;
     CheckLog();
     if (finished_) return false;
