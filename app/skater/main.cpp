@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     SessionOptions options;
     app.add_flag("--headless", options.headless, "Run without a window or sound");
     app.add_flag("--autoplay", options.autoplay, "Let the built-in bot play");
+    app.add_flag("--human", options.human,
+                 "With --autoplay: the bot plays like a decent person (reaction delay, steering noise; seeded)");
     app.add_flag("--realtime", options.realtime, "Pace a headless session to the wall clock");
     app.add_option("--levels", options.levels, "Stop after this many level attempts")->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "Seed of the shared random generator");
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
             return ok ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192";
         });
     app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
+    app.add_flag("--tour", options.tour, "Play Skater Tour: the game's levels with shop, gallery and every menu");
+    app.add_flag("--demo-adverts", options.demoAdverts, "In the tour, show a labelled stand-in card for each advert")
+        ->needs(app.get_option("--tour"));
     CLI11_PARSE(app, argc, argv);
     if (!windowSize.empty()) std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
 

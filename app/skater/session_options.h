@@ -6,6 +6,7 @@
 struct SessionOptions {
     bool headless = false;
     bool autoplay = false;
+    bool human = false;  // the bot plays like a decent person rather than a perfect one
     bool realtime = false;
     int levels = 5;
     uint32_t seed = 1;
@@ -19,4 +20,6 @@ struct SessionOptions {
     std::string screenshot;
     std::string record;  // write the session's input here (JSON lines)
     std::string replay;  // play this recorded input instead of a player
+    bool tour = false;         // Skater Tour: the shell's host over the game's levels
+    bool demoAdverts = false;  // the tour shows a labelled stand-in card for each advert
 };
