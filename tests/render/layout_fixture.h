@@ -4,11 +4,10 @@
 // test's own, frames run on the virtual clock without drawing until a
 // screen is checked, and each checked screen saved for review with
 // SKATER_RENDER_TEST_PICTURES=DIR as DIR/layout-<screen>-<size>.png.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,8 +15,6 @@
 #include "app/skater/autopilot_input.h"
 #include "engine/render/interface_renderer.h"
 #include "engine/render/png_file.h"
-#include "engine/storage/data_folder.h"
-#include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
@@ -25,6 +22,7 @@
 #include "shell/core/morvane.h"
 #include "tests/render/interface_layout.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/test_data_folder.h"
 
 namespace render_test {
 
@@ -51,20 +49,13 @@ protected:
         height_ = GetParam().height;
         service_->SetSize(width_, height_);
         runtime.input().SetScreenSize(width_, height_);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = test->name();  // "Screen/540x960"
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = std::filesystem::temp_directory_path() / ("skater-layout-" + name);
-        std::filesystem::remove_all(folder_);
-        DataFolder::SetPath(folder_);
-        Preferences::Reopen();
+        data_ = std::make_unique<testing_support::TestDataFolder>("layout");
         MorvaneNamespace::Morvane::Initialize();
         ASSERT_TRUE(runtime.LoadSceneNow(0));
     }
     void TearDown() override {
         RenderFixture::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        data_.reset();
     }
 
     // Frames on the virtual clock, not drawn: the layout does not need the
@@ -124,7 +115,7 @@ protected:
     }
 
     int width_ = 0, height_ = 0;
-    std::filesystem::path folder_;
+    std::unique_ptr<testing_support::TestDataFolder> data_;  // a fresh player on level 1
     AutopilotInput bot_{7};
     long long botFrame_ = 0;
 };
