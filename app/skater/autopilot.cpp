@@ -316,7 +316,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
             break;
         case Phase::Menu:
             if (frame >= actAtFrame_) {
-                Tap(frame, level->startButton(), out);
+                if (playsMenus_) Tap(frame, level->startButton(), out);
                 phase_ = Phase::WaitForRun;
             }
             break;
@@ -378,7 +378,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         case Phase::EndScreen:
             if (frame >= actAtFrame_) {
                 const bool completed = level->outcome() == LevelManager::Outcome::Completed;
-                Tap(frame, completed ? level->continueButton() : level->restartButton(), out);
+                if (playsMenus_) Tap(frame, completed ? level->continueButton() : level->restartButton(), out);
                 phase_ = Phase::Leaving;
             }
             break;

@@ -46,6 +46,9 @@ public:
 
     // The lateral line the bot is steering toward, for tests.
     float targetLane() const { return targetLane_; }
+    // With false the bot only rides: another player of the menus (the
+    // tour's bot) presses start and leaves the end screens.
+    void SetPlaysMenus(bool value) { playsMenus_ = value; }
     // Rays cast at the road since the attempt began, for tests.
     long long groundRays() const { return groundRays_; }
 
@@ -82,6 +85,7 @@ private:
     AutopilotStyle style_;
     std::mt19937 random_;
     Phase phase_ = Phase::WaitForMenu;
+    bool playsMenus_ = true;
     engine::Ref<LevelManager> level_;
     long long actAtFrame_ = 0;
     bool pressed_ = false;

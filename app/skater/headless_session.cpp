@@ -10,11 +10,15 @@
 #include "engine/core/time.h"
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
+#include "engine/storage/recovered_damage.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
+#include "shell/shop/shop_module.h"
+#include "tour/bot/tour_bot.h"
+#include "tour/host/tour_data_folder.h"
 
 namespace {
 
@@ -57,6 +61,8 @@ bool HeadlessSession::Start() {
         if (script_.header.levels > 0) levelsToPlay_ = script_.header.levels;
         options_.width = script_.header.width;
         options_.height = script_.header.height;
+    } else if (options_.autoplay && options_.tour) {
+        tourBot_ = std::make_unique<tour::TourBot>(seed);
     } else if (options_.autoplay) {
         autopilot_ = std::make_unique<Autopilot>(
             seed, options_.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
@@ -75,6 +81,7 @@ bool HeadlessSession::Start() {
     engine::Random::InitState(seed);
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
+    if (options_.tour) tour::UseTourDataFolder();
 
     MorvaneNamespace::Morvane::Initialize();
     CheckLog();
@@ -83,9 +90,9 @@ bool HeadlessSession::Start() {
         Fail("the build list (assets/build.json) needs the startup scene and the game scene");
         return false;
     }
-    if (!runtime_->LoadSceneNow(0)) {
+    if (!(options_.tour ? runtime_->LoadSceneNow(tour::kTourScene) : runtime_->LoadSceneNow(0))) {
         CheckLog();
-        Fail("the startup scene could not be loaded");
+        Fail(options_.tour ? "the tour's scene could not be loaded" : "the startup scene could not be loaded");
         return false;
     }
     CheckLog();
@@ -94,17 +101,24 @@ bool HeadlessSession::Start() {
 
 void HeadlessSession::CheckLog() {
     for (const engine::LogEntry& entry : log_->entries()) {
-        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(entry.level), entry.message.c_str(),
+        // A damaged file already set aside and replaced by defaults loses
+        // nothing more by playing on: a warning, as in the windowed game.
+        const bool recovered = engine::RecoveredDamage::Take(entry);
+        const engine::LogLevel level = recovered ? engine::LogLevel::Warning : entry.level;
+        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
-        if (entry.level == engine::LogLevel::Error || entry.level == engine::LogLevel::Exception)
-            Fail("engine error: " + entry.message);
+        // An exception the engine caught and logged (a handler that threw)
+        // is outside input the game plays on from; an error is broken
+        // content, and ends the session.
+        if (level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
 
 void HeadlessSession::FeedInput() {
-    if (autopilot_) {
-        autopilot_->Plan(frame_, options_.width, options_.height, planned_);
+    if (autopilot_ || tourBot_) {
+        if (tourBot_) tourBot_->Plan(frame_, options_.width, options_.height, planned_);
+        else autopilot_->Plan(frame_, options_.width, options_.height, planned_);
         // Due now: applied this frame. Later ones wait in order.
         due_.clear();
         size_t kept = 0;
@@ -153,6 +167,7 @@ void HeadlessSession::WatchLevel() {
         current_.total = current_.completed ? level->CurrentCoin() : coinsAtStart_;
         current_.seconds = runStarted_ ? engine::Time::time() - runStartTime_ : 0.0;
         current_.distance = rider ? rider->Distance() : 0.0;
+        if (options_.tour) current_.shop = DescribeShop();
         attempts_.push_back(current_);
         if (onAttempt) onAttempt(current_);
     }
@@ -182,7 +197,20 @@ std::string HeadlessSession::Describe(const AttemptReport& a) {
                   "attempt %d: level %d (index %d) %s, coins +%" PRId64 ", total %" PRId64 ", %.2f s, %.1f m",
                   a.attempt, a.levelNumber, a.levelIndex, a.completed ? "completed" : "failed", a.coins, a.total,
                   a.seconds, a.distance);
-    return line;
+    return a.shop.empty() ? std::string(line) : std::string(line) + "; " + a.shop;
+}
+
+std::string HeadlessSession::DescribeShop() {
+    const MorvaneNamespace::ShopModule* shop = MorvaneNamespace::Morvane::Shop();
+    if (!shop) return "no shop";
+    auto list = [](const std::vector<std::string>& ids) {
+        std::string text;
+        for (const std::string& id : ids) text += (text.empty() ? "" : " ") + id;
+        return text.empty() ? std::string("nothing") : text;
+    };
+    const MorvaneNamespace::ShopModule::SaveData& record = shop->SaveRecord();
+    return "shop " + std::to_string(shop->Coins()) + " coins, owns " + list(record.unlockedItems) + ", wears " +
+           list(record.equippedItems);
 }
 
 int HeadlessSession::Run(std::FILE* out) {
@@ -192,7 +220,7 @@ int HeadlessSession::Run(std::FILE* out) {
     };
     const auto wallStart = std::chrono::steady_clock::now();
     if (Start()) {
-        const bool plays = autopilot_ || !options_.replay.empty();
+        const bool plays = autopilot_ || tourBot_ || !options_.replay.empty();
         if (!plays && options_.frames <= 0) options_.frames = 600;
         while (Step()) {
             if (options_.realtime)
@@ -219,6 +247,7 @@ int HeadlessSession::Run(std::FILE* out) {
                  " coins picked up, %.1f s riding, %.0f m ridden; %.1f s simulated in %.2f s (scene \"%s\")\n",
                  attempts_.size(), completed, attempts_.size() - static_cast<size_t>(completed), coins, seconds,
                  distance, simulated, wall, runtime_ ? runtime_->activeScene().name.c_str() : "");
+    if (options_.tour) std::fprintf(out, "tour: %s\n", DescribeShop().c_str());
     return 0;
 }
 

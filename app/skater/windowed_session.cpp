@@ -20,6 +20,7 @@
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "shell/core/morvane.h"
+#include "tour/host/tour_data_folder.h"
 
 namespace {
 
@@ -79,8 +80,12 @@ bool IsPointerEvent(const SDL_Event& event) {
 std::optional<int> RunWindowedSession(const SessionOptions& options) {
     const bool screenshotRun = !options.screenshot.empty();
     engine::WindowOptions windowOptions;
-    windowOptions.title = "Skater";
+    windowOptions.title = options.tour ? "Skater Tour" : "Skater";
     windowOptions.hidden = screenshotRun;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
     engine::Window window(windowOptions);
     if (!window.isOpen()) {
         std::printf("skater: no window (%s), running headless\n", window.error().c_str());
@@ -105,8 +110,9 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         std::fprintf(stderr, "skater: no scenes in the build list (assets/build.json)\n");
         return 1;
     }
+    if (options.tour) tour::UseTourDataFolder();
     MorvaneNamespace::Morvane::Initialize();
-    if (!runtime.LoadSceneNow(0)) {
+    if (!(options.tour ? runtime.LoadSceneNow(tour::kTourScene) : runtime.LoadSceneNow(0))) {
         std::fprintf(stderr, "skater: the first scene could not be loaded\n");
         return 1;
     }

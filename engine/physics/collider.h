@@ -75,6 +75,7 @@ private:
     Quaternion offsetRotation_;
     Vector3 lastPosition_;          // last pose pushed to Bullet (Standalone)
     Quaternion lastRotation_;
+    unsigned lastWorldChange_ = 0;  // transform's change count when last compared
     int layer_ = 0;                 // layer the filter was set up for
 };
 

@@ -155,6 +155,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         return;
     }
     const auto a = static_cast<size_t>(layerA), b = static_cast<size_t>(layerB);
+    if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;  // no change: no filter to rebuild
     if (ignore) {
         layerMasks_[a] &= ~(1u << b);
         layerMasks_[b] &= ~(1u << a);
@@ -181,6 +182,7 @@ void PhysicsWorld::ApplyFilter(Collider& collider, int layer) {
 }
 
 void PhysicsWorld::RefreshAllFilters() {
+    ++filterRebuilds_;
     for (Rigidbody* body : bodies_) {
         RefreshBody(*body);
         for (Collider* f : body->followers_) ApplyFilter(*f, f->layer_);
@@ -246,10 +248,14 @@ void PhysicsWorld::MakeStandalone(Collider& collider) {
     object->setWorldTransform(ToBullet(p, q));
     collider.lastPosition_ = collider.transform()->position();
     collider.lastRotation_ = collider.transform()->rotation();
+    collider.lastWorldChange_ = collider.transform()->worldChangeCount();
     collider.layer_ = collider.gameObject()->layer();
     collider.object_ = std::move(object);
     world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
                                static_cast<int>(collisionMaskOf(collider.layer_)));
+    // As Bullet keeps its static bodies: never active, so the step neither
+    // recomputes its bounds nor keeps what rests on it awake.
+    collider.object_->setActivationState(ISLAND_SLEEPING);
     statics_.push_back(&collider);
 }
 
@@ -567,8 +573,10 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         const int layer = c->gameObject()->layer();
         if (layer != c->layer_) ApplyFilter(*c, layer);
         const Transform* t = c->transform();
+        if (t->worldChangeCount() == c->lastWorldChange_) continue;  // not moved since the last look
         const Vector3 p = t->position();
         const Quaternion q = t->rotation();
+        c->lastWorldChange_ = t->worldChangeCount();
         if (SamePose(p, q, c->lastPosition_, c->lastRotation_)) continue;
         c->lastPosition_ = p;
         c->lastRotation_ = q;

@@ -110,9 +110,10 @@ TEST_F(GameScreenTest, AFewSecondsAfterTheBotPressesStartTheTrackRecedesAheadOfT
     EXPECT_EQ(Fraction(kWidth * 3 / 10, kHeight * 69 / 100, kWidth * 7 / 10, kHeight * 75 / 100, IsGreen), 0.0)
         << "the menu has faded out";
 
-    // Sky across the top, road across the bottom.
-    EXPECT_GT(Fraction(0, kHeight * 8 / 100, kWidth, kHeight * 18 / 100, IsSky), 0.9);
-    EXPECT_EQ(Fraction(0, kHeight * 8 / 100, kWidth, kHeight * 18 / 100, IsRoad), 0.0);
+    // Sky across the top (below the HUD's progress bar), road across the
+    // bottom.
+    EXPECT_GT(Fraction(0, kHeight * 14 / 100, kWidth, kHeight * 24 / 100, IsSky), 0.9);
+    EXPECT_EQ(Fraction(0, kHeight * 14 / 100, kWidth, kHeight * 24 / 100, IsRoad), 0.0);
     EXPECT_GT(Fraction(0, kHeight * 90 / 100, kWidth, kHeight, [](Rgba c) { return IsRoad(c) || IsEdgeLine(c); }),
               0.8);
     // The track ahead: road above the rider's head, below the horizon, in
