@@ -286,9 +286,8 @@ bool TourHost::OnSkipLevel() {
     if (phase_ != Phase::Riding && phase_ != Phase::Failed) return false;
     if (GalleryModule* gallery = Morvane::Gallery()) {
         if (MorvaneNamespace::AnalyticsModule* analytics = Morvane::Analytics()) {
-            MorvaneNamespace::AnalyticsModule::Progression progression;
-            progression.level = std::max(0, gallery->ActiveLevelIndex()) + 1;
-            progression.levelName = playingLevelID_;
+            const MorvaneNamespace::AnalyticsModule::Progression progression(
+                std::max(0, gallery->ActiveLevelIndex()) + 1, playingLevelID_);
             analytics->LevelSkippedEvent(progression);
         }
         gallery->IncrementActiveLevel();
