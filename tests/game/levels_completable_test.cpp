@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/skater/headless_session.h"
@@ -81,6 +82,22 @@ TEST_F(ShippedLevels, TheStrongBotCompletesEveryLevelInTurn) {
     EXPECT_NEAR(attempts.front().distance, 250.0, 30.0);
     EXPECT_NEAR(attempts.back().distance, 1200.0, 60.0);
     EXPECT_EQ(engine::Preferences::GetInt("LEVEL_NO", -1), count);
+}
+
+TEST_F(ShippedLevels, TheGalleryListsEveryLevelWithAThumbnail) {
+    std::string error;
+    const auto text = engine::Assets::ReadText("configuration/GalleryConfiguration.json", &error);
+    ASSERT_TRUE(text) << error;
+    const nlohmann::json levels = nlohmann::json::parse(*text)["m_levels"];
+    ASSERT_EQ(static_cast<int>(levels.size()), LevelCount());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        char id[32], icon[32];
+        std::snprintf(id, sizeof id, "level_%02zu", i + 1);
+        std::snprintf(icon, sizeof icon, "Level%02zu", i + 1);
+        EXPECT_EQ(levels[i]["ID"], id) << "ids are the save file's keys: they stay as they were";
+        EXPECT_EQ(levels[i]["Icon"]["name"], icon);
+        EXPECT_TRUE(engine::Assets::Resolve(std::string("sprites/") + icon + ".png")) << icon;
+    }
 }
 
 TEST_F(ShippedLevels, TheHumanStyleIsOneGamePerSeedAndReplaysExactly) {
