@@ -105,8 +105,9 @@ void HeadlessSession::CheckLog() {
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
         // An exception the engine caught and logged (a damaged save file, a
         // handler that threw) is outside input the game plays on from; an
-        // error is broken content, and ends the session.
-        if (entry.level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
+        // error is broken content, and ends a game session. The tour shows
+        // that the shell plays on with defaults, so it only reports them.
+        if (entry.level == engine::LogLevel::Error && !options_.tour) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
