@@ -112,8 +112,10 @@ void HeadlessSession::CheckLog() {
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
         // An exception the engine caught and logged (a handler that threw)
         // is outside input the game plays on from; an error is broken
-        // content, and ends the session.
-        if (stopOnEngineError && level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
+        // content, and ends a game session. The tour shows that the shell
+        // plays on with defaults, so it only reports them.
+        if (stopOnEngineError && level == engine::LogLevel::Error && !options_.tour)
+            Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
