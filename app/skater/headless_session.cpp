@@ -18,6 +18,7 @@
 #include "shell/core/morvane.h"
 #include "shell/shop/shop_module.h"
 #include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -84,6 +85,7 @@ bool HeadlessSession::Start() {
     if (options_.tour) tour::UseTourDataFolder();
 
     MorvaneNamespace::Morvane::Initialize();
+    if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
     CheckLog();
     if (finished_) return false;
     if (runtime_->buildList().size() < 2) {

@@ -20,6 +20,8 @@
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "shell/core/morvane.h"
+#include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -112,13 +114,18 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
     if (options.tour) tour::UseTourDataFolder();
     MorvaneNamespace::Morvane::Initialize();
+    if (options.tour && options.demoAdverts) tour::DemoAdverts::Create();
     if (!(options.tour ? runtime.LoadSceneNow(tour::kTourScene) : runtime.LoadSceneNow(0))) {
         std::fprintf(stderr, "skater: the first scene could not be loaded\n");
         return 1;
     }
 
     std::optional<AutopilotInput> bot;
-    if (options.autoplay) bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
+    std::optional<BotInput<tour::TourBot>> tourBot;
+    if (options.autoplay && options.tour) tourBot.emplace(options.seed);
+    else if (options.autoplay)
+        bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
+    const bool botPlays = bot || tourBot;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -128,12 +135,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         input.BeginFrame();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (bot && IsPointerEvent(event)) continue;
+            if (botPlays && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
+        if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
 
         // Screenshots run on the virtual clock so the picture is the same
         // every time; play runs on the wall clock.

@@ -1,5 +1,5 @@
-// The game's screens laid out on a tall phone, a taller one and a landscape
-// desktop window: on each, every element that draws stays on the screen,
+// The game's screens laid out on phones, a tall phone, a tablet and a
+// landscape desktop window: on each, every element that draws stays on the screen,
 // no two overlap and every label's text fits its rectangle. The main menu
 // with its hint, the level in play with its progress bar and coin total,
 // and both end screens are checked as the player reaches them.
@@ -164,8 +164,11 @@ TEST_P(LayoutScreens, TheLevelFailedScreen) {
     ExpectSoundLayout("failed", {"LevelFailed/Title", "RestartButton", "RestartButton/Label"});
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneTallPhoneAndDesktop, LayoutScreens,
-                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{720, 1280}, ScreenSize{1280, 720}),
+// 9:16 phones at two resolutions and a landscape desktop window, then the
+// shapes around them: a tall 9:21 phone and a 3:4 tablet.
+INSTANTIATE_TEST_SUITE_P(EveryScreenShape, LayoutScreens,
+                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{720, 1280}, ScreenSize{1280, 720},
+                                           ScreenSize{540, 1260}, ScreenSize{768, 1024}),
                          SizeName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shell/shop/shop_tab.h"
 #include "tests/support/advert_network_double.h"
 #include "tests/tour/tour_fixture.h"
+#include "tour/host/demo_adverts.h"
 
 namespace tour_test {
 namespace {
@@ -92,6 +93,33 @@ TEST_F(TourAdverts, TheShopsCoinsAdvertPaysOnlyWhenWatched) {
     Seconds(0.5);
     EXPECT_EQ(Shop()->Coins(), Shop()->VideoAdReward());
     EXPECT_GT(Shop()->VideoAdReward(), 0);
+}
+
+class TourDemoAdverts : public TourFixture {
+protected:
+    void BeforeStart() override { demo = tour::DemoAdverts::Create(); }
+    tour::DemoAdverts* demo = nullptr;
+};
+
+TEST_F(TourDemoAdverts, ALabelledCardStandsInForTheAdvertForThreeSecondsThenItPays) {
+    StartRiding();
+    Host()->level()->LevelFailed();
+    Seconds(2.5);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::LevelFailedMenu));
+    TapAndSettle(MenuButton("LevelFailedMenu/Panel/AllowSkipPanel/RetryButton"), 1.0);
+    ASSERT_TRUE(demo->Showing());
+    Picture("card");
+    // The card covers the screen: dark blue everywhere but its labels.
+    EXPECT_GT(Fraction(0, 0, kWidth, kHeight / 10, [](Rgba c) { return c.b > c.r && c.brightness() < 70; }), 0.9);
+    EXPECT_GT(Fraction(kWidth / 4, kHeight * 30 / 100, kWidth * 3 / 4, kHeight * 40 / 100, IsYellow), 0.02)
+        << "its title";
+    // A tap on the menu's continue button behind the card does nothing.
+    TapAndSettle(MenuButton("LevelFailedMenu/Panel/AllowSkipPanel/ContinueButton"), 0.2);
+    EXPECT_EQ(Host()->phase(), TourHost::Phase::Failed);
+    Seconds(1.9);
+    EXPECT_FALSE(demo->Showing());
+    ASSERT_TRUE(NextLevelMenu());
+    EXPECT_EQ(Gallery()->ActiveLevelIndex(), 0) << "the paid retry replays the level";
 }
 
 }  // namespace

@@ -241,3 +241,35 @@ TEST_F(TourScreens, TheRestartOfTheCompletedMenuReplaysTheSameLevel) {
 
 }  // namespace
 }  // namespace tour_test
+
+namespace tour_test {
+namespace {
+
+TEST_F(TourScreens, TheNextUnlockPanelFillsAfterALevelAndItsEarnedItemIsEquippedWithATap) {
+    // Three of the four steps to the first free item are earned already.
+    int current = 0, total = 0;
+    for (int i = 0; i < 3; ++i) {
+        current = total = 0;  // from the saved progress
+        Shop()->GetNextFreeCustomizationItem(true, current, total);
+    }
+    current = total = 0;
+    const MorvaneNamespace::CustomizationItem* earned = Shop()->GetNextFreeCustomizationItem(false, current, total);
+    ASSERT_NE(earned, nullptr);
+    ASSERT_EQ(current + 1, total);
+    StartRiding();
+    Host()->level()->LevelCompleted();
+    Seconds(2.0);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::NextUnlockPanel));
+    ASSERT_TRUE(FramesUntil(600, [] { return !UI()->IsNextUnlockFilling(); }));
+    Seconds(0.5);
+    EXPECT_TRUE(Shop()->IsCustomizationUnlocked(*earned));
+    Button* equip = MenuButton("NextUnlockPanel/Panel/EquipButton");
+    ASSERT_NE(equip, nullptr);
+    ASSERT_TRUE(equip->gameObject()->activeInHierarchy());
+    Picture("earned");
+    TapAndSettle(equip, 0.5);
+    EXPECT_EQ(Shop()->GetActiveCustomization(earned->Category()), earned) << "a tap where it is drawn equips it";
+}
+
+}  // namespace
+}  // namespace tour_test
