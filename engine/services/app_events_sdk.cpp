@@ -65,7 +65,10 @@ bool ValidEventName(std::string_view name) {
 
 nlohmann::json ToJson(const AppEventsSdk::Parameters& parameters) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : parameters) std::visit([&](const auto& v) { out[key] = v; }, value);
+    // No structured bindings captured by lambdas: clang 14 (fuzz and
+    // browser builds) lacks them.
+    for (const auto& parameter : parameters)
+        std::visit([&](const auto& v) { out[parameter.first] = v; }, parameter.second);
     return out;
 }
 
@@ -139,8 +142,10 @@ void LogAppEvent(std::string_view name, std::optional<float> valueToSum, const P
     // Levels log events as they start and end: this path allocates nothing.
     std::array<SdkField, kMaxParameters> fields{};
     size_t count = 0;
-    for (const auto& [key, value] : parameters)
-        fields[count++] = std::visit([&key](const auto& v) { return SdkField(key, v); }, value);
+    for (const auto& parameter : parameters) {
+        const std::string& key = parameter.first;
+        fields[count++] = std::visit([&key](const auto& v) { return SdkField(key, v); }, parameter.second);
+    }
     const SdkField params("parameters", std::span<const SdkField>(fields.data(), count));
     if (valueToSum)
         SdkJournal::Record("app_events", "log_app_event",
