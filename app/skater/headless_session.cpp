@@ -16,6 +16,10 @@
 #include "game/level/player_state.h"
 #include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
+#include "shell/shop/shop_module.h"
+#include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
+#include "tour/host/tour_data_folder.h"
 
 namespace {
 
@@ -58,8 +62,11 @@ bool HeadlessSession::Start() {
         if (script_.header.levels > 0) levelsToPlay_ = script_.header.levels;
         options_.width = script_.header.width;
         options_.height = script_.header.height;
+    } else if (options_.autoplay && options_.tour) {
+        tourBot_ = std::make_unique<tour::TourBot>(seed);
     } else if (options_.autoplay) {
-        autopilot_ = std::make_unique<Autopilot>(seed);
+        autopilot_ = std::make_unique<Autopilot>(
+            seed, options_.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     }
     if (!options_.record.empty()) {
         std::string problem;
@@ -75,17 +82,19 @@ bool HeadlessSession::Start() {
     engine::Random::InitState(seed);
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
+    if (options_.tour) tour::UseTourDataFolder();
 
     MorvaneNamespace::Morvane::Initialize();
+    if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
     CheckLog();
     if (finished_) return false;
     if (runtime_->buildList().size() < 2) {
         Fail("the build list (assets/build.json) needs the startup scene and the game scene");
         return false;
     }
-    if (!runtime_->LoadSceneNow(0)) {
+    if (!(options_.tour ? runtime_->LoadSceneNow(tour::kTourScene) : runtime_->LoadSceneNow(0))) {
         CheckLog();
-        Fail("the startup scene could not be loaded");
+        Fail(options_.tour ? "the tour's scene could not be loaded" : "the startup scene could not be loaded");
         return false;
     }
     CheckLog();
@@ -100,15 +109,18 @@ void HeadlessSession::CheckLog() {
         const engine::LogLevel level = recovered ? engine::LogLevel::Warning : entry.level;
         std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
-        if (level == engine::LogLevel::Error || level == engine::LogLevel::Exception)
-            Fail("engine error: " + entry.message);
+        // An exception the engine caught and logged (a handler that threw)
+        // is outside input the game plays on from; an error is broken
+        // content, and ends the session.
+        if (level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
 
 void HeadlessSession::FeedInput() {
-    if (autopilot_) {
-        autopilot_->Plan(frame_, options_.width, options_.height, planned_);
+    if (autopilot_ || tourBot_) {
+        if (tourBot_) tourBot_->Plan(frame_, options_.width, options_.height, planned_);
+        else autopilot_->Plan(frame_, options_.width, options_.height, planned_);
         // Due now: applied this frame. Later ones wait in order.
         due_.clear();
         size_t kept = 0;
@@ -157,6 +169,7 @@ void HeadlessSession::WatchLevel() {
         current_.total = current_.completed ? level->CurrentCoin() : coinsAtStart_;
         current_.seconds = runStarted_ ? engine::Time::time() - runStartTime_ : 0.0;
         current_.distance = rider ? rider->Distance() : 0.0;
+        if (options_.tour) current_.shop = DescribeShop();
         attempts_.push_back(current_);
         if (onAttempt) onAttempt(current_);
     }
@@ -186,7 +199,20 @@ std::string HeadlessSession::Describe(const AttemptReport& a) {
                   "attempt %d: level %d (index %d) %s, coins +%" PRId64 ", total %" PRId64 ", %.2f s, %.1f m",
                   a.attempt, a.levelNumber, a.levelIndex, a.completed ? "completed" : "failed", a.coins, a.total,
                   a.seconds, a.distance);
-    return line;
+    return a.shop.empty() ? std::string(line) : std::string(line) + "; " + a.shop;
+}
+
+std::string HeadlessSession::DescribeShop() {
+    const MorvaneNamespace::ShopModule* shop = MorvaneNamespace::Morvane::Shop();
+    if (!shop) return "no shop";
+    auto list = [](const std::vector<std::string>& ids) {
+        std::string text;
+        for (const std::string& id : ids) text += (text.empty() ? "" : " ") + id;
+        return text.empty() ? std::string("nothing") : text;
+    };
+    const MorvaneNamespace::ShopModule::SaveData& record = shop->SaveRecord();
+    return "shop " + std::to_string(shop->Coins()) + " coins, owns " + list(record.unlockedItems) + ", wears " +
+           list(record.equippedItems);
 }
 
 int HeadlessSession::Run(std::FILE* out) {
@@ -196,7 +222,7 @@ int HeadlessSession::Run(std::FILE* out) {
     };
     const auto wallStart = std::chrono::steady_clock::now();
     if (Start()) {
-        const bool plays = autopilot_ || !options_.replay.empty();
+        const bool plays = autopilot_ || tourBot_ || !options_.replay.empty();
         if (!plays && options_.frames <= 0) options_.frames = 600;
         while (Step()) {
             if (options_.realtime)
@@ -223,6 +249,7 @@ int HeadlessSession::Run(std::FILE* out) {
                  " coins picked up, %.1f s riding, %.0f m ridden; %.1f s simulated in %.2f s (scene \"%s\")\n",
                  attempts_.size(), completed, attempts_.size() - static_cast<size_t>(completed), coins, seconds,
                  distance, simulated, wall, runtime_ ? runtime_->activeScene().name.c_str() : "");
+    if (options_.tour) std::fprintf(out, "tour: %s\n", DescribeShop().c_str());
     return 0;
 }
 

@@ -21,6 +21,9 @@ namespace engine {
 class Runtime;
 }
 class LevelManager;
+namespace tour {
+class TourBot;
+}
 
 struct AttemptReport {
     int attempt = 0;
@@ -31,6 +34,8 @@ struct AttemptReport {
     int64_t total = 0;    // the coin total the attempt leaves behind
     double seconds = 0.0; // game time from the start of the run to its end
     double distance = 0.0;
+    // The tour: the shop's balance, owned and equipped items afterwards.
+    std::string shop;
     bool operator==(const AttemptReport&) const = default;
 };
 
@@ -63,6 +68,9 @@ public:
     std::function<void(const AttemptReport&)> onAttempt;
 
     static std::string Describe(const AttemptReport& attempt);
+    // The shop's balance and what it owns and has equipped, as the tour
+    // reports it.
+    static std::string DescribeShop();
 
 private:
     void FeedInput();
@@ -74,6 +82,7 @@ private:
     std::unique_ptr<engine::Runtime> runtime_;
     std::unique_ptr<engine::LogCapture> log_;
     std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<tour::TourBot> tourBot_;
     InputScript script_;
     size_t scriptNext_ = 0;
     InputRecorder recorder_;

@@ -20,6 +20,9 @@
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "shell/core/morvane.h"
+#include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
+#include "tour/host/tour_data_folder.h"
 
 namespace {
 
@@ -79,8 +82,12 @@ bool IsPointerEvent(const SDL_Event& event) {
 std::optional<int> RunWindowedSession(const SessionOptions& options) {
     const bool screenshotRun = !options.screenshot.empty();
     engine::WindowOptions windowOptions;
-    windowOptions.title = "Skater";
+    windowOptions.title = options.tour ? "Skater Tour" : "Skater";
     windowOptions.hidden = screenshotRun;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
     engine::Window window(windowOptions);
     if (!window.isOpen()) {
         std::printf("skater: no window (%s), running headless\n", window.error().c_str());
@@ -105,14 +112,20 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         std::fprintf(stderr, "skater: no scenes in the build list (assets/build.json)\n");
         return 1;
     }
+    if (options.tour) tour::UseTourDataFolder();
     MorvaneNamespace::Morvane::Initialize();
-    if (!runtime.LoadSceneNow(0)) {
+    if (options.tour && options.demoAdverts) tour::DemoAdverts::Create();
+    if (!(options.tour ? runtime.LoadSceneNow(tour::kTourScene) : runtime.LoadSceneNow(0))) {
         std::fprintf(stderr, "skater: the first scene could not be loaded\n");
         return 1;
     }
 
     std::optional<AutopilotInput> bot;
-    if (options.autoplay) bot.emplace(options.seed);
+    std::optional<BotInput<tour::TourBot>> tourBot;
+    if (options.autoplay && options.tour) tourBot.emplace(options.seed);
+    else if (options.autoplay)
+        bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
+    const bool botPlays = bot || tourBot;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -122,12 +135,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         input.BeginFrame();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (bot && IsPointerEvent(event)) continue;
+            if (botPlays && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
+        if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
 
         // Screenshots run on the virtual clock so the picture is the same
         // every time; play runs on the wall clock.

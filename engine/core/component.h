@@ -14,7 +14,10 @@
 //
 // Components of an object that is inactive in the hierarchy exist but are
 // not awake: no hook runs until the object is first activated.
+#include <array>
+#include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/fields.h"
 #include "engine/core/object.h"
@@ -53,6 +56,12 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    // The per-frame hooks, as bits: the runtime calls a hook only on
+    // components whose type declares it.
+    enum FrameHook : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllFrameHooks = 7 };
+    static constexpr int kFrameHookCount = 3;
+    virtual std::uint8_t declaredFrameHooks() const { return kAllFrameHooks; }
+
 protected:
     Component() = default;
 
@@ -79,14 +88,34 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable is owed
     bool destroyed_ = false;     // OnDestroy ran
-    int awakeIndex_ = -1;        // slot in the runtime's list of awake components
+    std::uint8_t frameHooks_ = 0;  // declaredFrameHooks(), read once on waking
+    std::array<int, kFrameHookCount> hookSlots_{-1, -1, -1};  // slots in the runtime's hook lists
 };
+
+// Whether a component type (or a base below Component) declares a hook:
+// naming an inherited member gives a pointer to the declaring class's member.
+template <class Declared>
+constexpr bool DeclaresFrameHook() {
+    return !std::is_same_v<Declared, void (Component::*)()>;
+}
 
 // Gives a component class its scene-file type name. Put it in the class body.
 #define ENGINE_COMPONENT(Type)                                            \
 public:                                                                   \
     static constexpr std::string_view kTypeName = #Type;                  \
     std::string_view typeName() const override { return kTypeName; }      \
+    std::uint8_t declaredFrameHooks() const override {                    \
+        return static_cast<std::uint8_t>(                                 \
+            (::engine::DeclaresFrameHook<decltype(&Type::FixedUpdate)>()  \
+                 ? ::engine::Component::kFixedUpdate                      \
+                 : 0) |                                                   \
+            (::engine::DeclaresFrameHook<decltype(&Type::Update)>()       \
+                 ? ::engine::Component::kUpdate                           \
+                 : 0) |                                                   \
+            (::engine::DeclaresFrameHook<decltype(&Type::LateUpdate)>()   \
+                 ? ::engine::Component::kLateUpdate                       \
+                 : 0));                                                   \
+    }                                                                     \
                                                                           \
 private:
 

@@ -17,9 +17,15 @@ namespace {
 Runtime* g_current = nullptr;
 }
 
+struct Runtime::ParsedScene {
+    std::string file;
+    std::string text;
+    Json description;
+};
+
 Runtime::Runtime() : previous_(g_current) {
     g_current = this;
-    awake_.reserve(256);
+    for (auto& list : hookLists_) list.reserve(256);
     pendingStart_.reserve(64);
     destroyQueue_.reserve(64);
 }
@@ -49,10 +55,20 @@ void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
     }
 }
 
+namespace {
+// Hook list index of each frame hook.
+constexpr int kFixedUpdateList = 0, kUpdateList = 1, kLateUpdateList = 2;
+}  // namespace
+
 void Runtime::OnAwake(Component& component) {
     component.awake_ = true;
-    component.awakeIndex_ = static_cast<int>(awake_.size());
-    awake_.push_back(&component);
+    component.frameHooks_ = component.declaredFrameHooks();
+    for (int list = 0; list < Component::kFrameHookCount; ++list) {
+        if (!(component.frameHooks_ & (1u << list))) continue;
+        auto& hooked = hookLists_[static_cast<size_t>(list)];
+        component.hookSlots_[static_cast<size_t>(list)] = static_cast<int>(hooked.size());
+        hooked.push_back(&component);
+    }
     pendingStart_.push_back(&component);
     Dispatch(&Component::Awake, component);
 }
@@ -75,10 +91,10 @@ void Runtime::Tick(double realSeconds) {
 
     RunFixedSteps();
     RunStarts();
-    RunHook(&Component::Update);
+    RunHook(&Component::Update, kUpdateList);
     routines_.ResumeAll();
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->AfterRoutines(time_);
-    RunHook(&Component::LateUpdate);
+    RunHook(&Component::LateUpdate, kLateUpdateList);
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->Render();
 
     ProcessDestroyQueue();
@@ -98,7 +114,7 @@ void Runtime::RunFixedSteps() {
         fixedAccumulator_ -= step;
         time_.inFixedStep = true;
         time_.fixedTime += step;
-        RunHook(&Component::FixedUpdate);
+        RunHook(&Component::FixedUpdate, kFixedUpdateList);
         for (size_t i = 0; i < services_.size(); ++i) services_[i].service->PhysicsStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
     }
@@ -125,10 +141,13 @@ void Runtime::RunStarts() {
     pendingStart_.resize(kept + (pendingStart_.size() - count));
 }
 
-void Runtime::RunHook(void (Component::*hook)()) {
-    const size_t count = awake_.size();
+void Runtime::RunHook(void (Component::*hook)(), int list) {
+    // Components woken by a hook join the list behind the snapshot: their
+    // first call is next frame.
+    const std::vector<Component*>& hooked = hookLists_[static_cast<size_t>(list)];
+    const size_t count = hooked.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = awake_[i];
+        Component* c = hooked[i];
         if (c && c->started_ && !c->destroyed_ && c->enabled_ && c->gameObject_->activeInHierarchy())
             Dispatch(hook, *c);
     }
@@ -137,13 +156,26 @@ void Runtime::RunHook(void (Component::*hook)()) {
 void Runtime::CompactComponents() {
     if (!componentsRemoved_) return;
     componentsRemoved_ = false;
-    size_t kept = 0;
-    for (Component* c : awake_) {
-        if (!c) continue;
-        c->awakeIndex_ = static_cast<int>(kept);
-        awake_[kept++] = c;
+    for (size_t list = 0; list < hookLists_.size(); ++list) {
+        auto& hooked = hookLists_[list];
+        size_t kept = 0;
+        for (Component* c : hooked) {
+            if (!c) continue;
+            c->hookSlots_[list] = static_cast<int>(kept);
+            hooked[kept++] = c;
+        }
+        hooked.resize(kept);
     }
-    awake_.resize(kept);
+}
+
+void Runtime::ForgetAwake(Component& c) {
+    for (size_t list = 0; list < hookLists_.size(); ++list) {
+        int& slot = c.hookSlots_[list];
+        if (slot < 0) continue;
+        hookLists_[list][static_cast<size_t>(slot)] = nullptr;
+        slot = -1;
+        componentsRemoved_ = true;
+    }
 }
 
 // ------------------------------------------------------------ contacts
@@ -285,11 +317,7 @@ void Runtime::DestroyNow(GameObject& root) {
             if (c.destroyed_) continue;
             c.destroyed_ = true;
             if (c.awake_) Dispatch(&Component::OnDestroy, c);
-            if (c.awakeIndex_ >= 0) {
-                awake_[static_cast<size_t>(c.awakeIndex_)] = nullptr;
-                c.awakeIndex_ = -1;
-                componentsRemoved_ = true;
-            }
+            ForgetAwake(c);
             std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
             std::replace(destroyQueue_.begin(), destroyQueue_.end(), static_cast<Object*>(&c), static_cast<Object*>(nullptr));
         }
@@ -312,11 +340,7 @@ void Runtime::DestroyComponentNow(Component& c) {
         c.destroyed_ = true;
         if (c.awake_) Dispatch(&Component::OnDestroy, c);
     }
-    if (c.awakeIndex_ >= 0) {
-        awake_[static_cast<size_t>(c.awakeIndex_)] = nullptr;
-        c.awakeIndex_ = -1;
-        componentsRemoved_ = true;
-    }
+    ForgetAwake(c);
     std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
     std::erase_if(owner->components_, [&c](const std::unique_ptr<Component>& p) { return p.get() == &c; });
 }
@@ -386,15 +410,24 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
         Log::Error("Cannot load scene \"" + name + "\": " + error);
         return false;
     }
-    Json description;
-    try {
-        description = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-        Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
-        return false;
+    // Reloading an unchanged file builds from the description parsed last time.
+    auto found = std::find_if(parsedScenes_.begin(), parsedScenes_.end(),
+                              [&file](const auto& p) { return p->file == file; });
+    ParsedScene* parsed = found == parsedScenes_.end() ? nullptr : found->get();
+    if (!parsed || parsed->text != *text) {
+        Json description;
+        try {
+            description = Json::parse(*text);
+        } catch (const Json::parse_error& e) {
+            Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+            return false;
+        }
+        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
+        parsed->text = std::move(*text);
+        parsed->description = std::move(description);
     }
     const int handle = nextSceneHandle_++;
-    LoadResult built = SceneLoader::BuildScene(*this, description, file, handle);
+    LoadResult built = SceneLoader::BuildScene(*this, parsed->description, file, handle);
     if (!built.ok()) {
         Log::Error(built.error);
         return false;

@@ -11,6 +11,7 @@
 //   components; Update; routines; services' AfterRoutines (tweens);
 //   LateUpdate; services' Render; end-of-frame destruction; scene load and
 //   the active-scene-changed notification.
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -130,7 +131,8 @@ private:
 
     void RunFixedSteps();
     void RunStarts();
-    void RunHook(void (Component::*hook)());
+    void RunHook(void (Component::*hook)(), int list);
+    void ForgetAwake(Component& component);
     void ProcessDestroyQueue();
     void DestroyNow(GameObject& object);
     void DestroyComponentNow(Component& component);
@@ -144,7 +146,9 @@ private:
     double fixedAccumulator_ = 0.0;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> awake_;         // every awake component, in wake order
+    // Awake components declaring each frame hook, in wake order; a
+    // destroyed one leaves a null until the end of the frame.
+    std::array<std::vector<Component*>, 3> hookLists_;
     std::vector<Component*> pendingStart_;  // awake, Start not yet run
     std::vector<Object*> destroyQueue_;
     bool componentsRemoved_ = false;
@@ -155,6 +159,9 @@ private:
     Scene activeScene_;
     int nextSceneHandle_ = 1;
     std::optional<PendingLoad> pendingLoad_;
+    // The last text and description of each scene file loaded.
+    struct ParsedScene;
+    std::vector<std::unique_ptr<ParsedScene>> parsedScenes_;
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;

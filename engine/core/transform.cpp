@@ -17,6 +17,25 @@ void Transform::DetachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    Invalidate();
+}
+
+void Transform::DeriveWorld() const {
+    if (parent_) {
+        const WorldPose& up = parent_->World();
+        world_.position = up.position + up.rotation * Vector3::Scale(up.scale, localPosition_);
+        world_.rotation = (up.rotation * localRotation_).normalized();
+        world_.scale = Vector3::Scale(up.scale, localScale_);
+    } else {
+        world_ = {localPosition_, localRotation_, localScale_};
+    }
+    worldValid_ = true;
+}
+
+void Transform::InvalidateSubtree() {
+    worldValid_ = false;
+    ++worldChanges_;
+    for (Transform* child : children_) child->Invalidate();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -28,9 +47,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Invalidate();
     if (worldPositionStays) {
         SetPositionAndRotation(worldPos, worldRot);
         localScale_ = parent_ ? SafeDivide(worldScale, parent_->lossyScale()) : worldScale;
+        Invalidate();
     }
     gameObject()->OnParentChanged(wasActive);
 }
@@ -84,25 +105,15 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
     return false;
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
-
-Quaternion Transform::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
-}
-
 void Transform::SetPosition(Vector3 worldPosition) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+    Invalidate();
 }
 
 void Transform::SetRotation(Quaternion worldRotation) {
     localRotation_ =
         (parent_ ? Quaternion::Inverse(parent_->rotation()) * worldRotation : worldRotation).normalized();
+    Invalidate();
 }
 
 void Transform::SetPositionAndRotation(Vector3 worldPosition, Quaternion worldRotation) {
@@ -111,11 +122,13 @@ void Transform::SetPositionAndRotation(Vector3 worldPosition, Quaternion worldRo
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    return position() + rotation() * Vector3::Scale(lossyScale(), local);
+    const WorldPose& w = World();
+    return w.position + w.rotation * Vector3::Scale(w.scale, local);
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    return SafeDivide(Quaternion::Inverse(rotation()) * (world - position()), lossyScale());
+    const WorldPose& w = World();
+    return SafeDivide(Quaternion::Inverse(w.rotation) * (world - w.position), w.scale);
 }
 
 void Transform::LookAt(Vector3 worldTarget, Vector3 up) {

@@ -1,9 +1,10 @@
 #pragma once
 // Position, rotation and scale of a scene object relative to its parent,
 // and the hierarchy itself. Every scene object has exactly one Transform,
-// its first component. World values are derived from the parent chain on
-// each read: world position = parent position + parent rotation *
-// (parent scale * local position).
+// its first component. World values are derived from the parent chain:
+// world position = parent position + parent rotation * (parent scale *
+// local position). They are kept once derived, until a local value of this
+// transform or of one above it changes.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -34,14 +35,30 @@ public:
     Quaternion localRotation() const { return localRotation_; }
     Vector3 localScale() const { return localScale_; }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.normalized(); }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
-    void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Invalidate();
+    }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.normalized();
+        Invalidate();
+    }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Invalidate();
+    }
+    void SetLocalEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::Euler(e);
+        Invalidate();
+    }
 
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 lossyScale() const;
+    // Grows whenever the world pose may have changed since it was last
+    // read: equal counts around two reads mean the same pose.
+    unsigned worldChangeCount() const { return worldChanges_; }
+
+    Vector3 position() const { return World().position; }
+    Quaternion rotation() const { return World().rotation; }
+    Vector3 lossyScale() const { return World().scale; }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetPosition(Vector3 worldPosition);
     void SetRotation(Quaternion worldRotation);
@@ -58,19 +75,42 @@ public:
     Vector3 InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
 
     void Translate(Vector3 delta) { SetPosition(position() + delta); }
-    void Rotate(Vector3 eulerDegrees) { localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).normalized(); }
+    void Rotate(Vector3 eulerDegrees) {
+        localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).normalized();
+        Invalidate();
+    }
     void LookAt(Vector3 worldTarget, Vector3 up = Vector3::up());
 
 private:
     friend class GameObject;
     friend class Runtime;
+    struct WorldPose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale{1, 1, 1};
+    };
+
     void DetachFromParent();
+    const WorldPose& World() const {
+        if (!worldValid_) DeriveWorld();
+        return world_;
+    }
+    void DeriveWorld() const;
+    // Drops the kept world pose of this transform and everything below it.
+    // A transform whose pose is not kept has none kept below it either.
+    void Invalidate() {
+        if (worldValid_) InvalidateSubtree();
+    }
+    void InvalidateSubtree();
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable WorldPose world_;
+    mutable bool worldValid_ = false;
+    unsigned worldChanges_ = 0;
 };
 
 }  // namespace engine

@@ -1,9 +1,8 @@
 #include "engine/render/frame_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <chrono>
 
+#include "engine/render/gl.h"
 #include "engine/render/interface_renderer.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/render/texture_cache.h"

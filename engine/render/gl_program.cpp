@@ -1,13 +1,27 @@
 #include "engine/render/gl_program.h"
 
-#include <epoxy/gl.h>
+#include <cstring>
+
+#include "engine/render/gl.h"
+#include "engine/render/shader_dialect.h"
 
 namespace engine {
 
 namespace {
+const char* StageName(GLenum stage) { return stage == GL_VERTEX_SHADER ? " vertex" : " fragment"; }
+
 GLuint Compile(GLenum stage, const char* source, std::string_view name, std::string* error) {
+    // The dialect's prefix carries the version line; a source with its own
+    // would compile in one dialect only.
+    if (std::strstr(source, "#version")) {
+        if (error) *error = std::string(name) + StageName(stage) + " shader has a #version line; the dialect prefix gives it";
+        return 0;
+    }
+    const std::string_view prefix = ShaderPrefix(CurrentShaderDialect());
+    const char* parts[2] = {prefix.data(), source};
+    const GLint lengths[2] = {static_cast<GLint>(prefix.size()), -1};
     GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, 2, parts, lengths);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -15,8 +29,7 @@ GLuint Compile(GLenum stage, const char* source, std::string_view name, std::str
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
     if (error) {
-        *error = std::string(name) + (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
-                 " shader does not compile: " + log;
+        *error = std::string(name) + StageName(stage) + " shader does not compile: " + log;
     }
     glDeleteShader(shader);
     return 0;

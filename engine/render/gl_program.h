@@ -1,6 +1,7 @@
 #pragma once
-// A linked GLSL program. Build() compiles both stages and reports the
-// driver's log on failure, so a broken shader names itself.
+// A linked GLSL program. Build() compiles both stages, each source after
+// the prefix of the current shader dialect (shader_dialect.h), and reports
+// the driver's log on failure, so a broken shader names itself.
 #include <string>
 #include <string_view>
 

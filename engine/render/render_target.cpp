@@ -1,8 +1,8 @@
 #include "engine/render/render_target.h"
 
-#include <epoxy/gl.h>
-
 #include <cstring>
+
+#include "engine/render/gl.h"
 
 namespace engine {
 

@@ -1,12 +1,9 @@
 #include "engine/render/text_cache.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <epoxy/gl.h>
-
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 #include "engine/render/texture_cache.h"
 #include "engine/ui/text.h"
 
@@ -29,48 +26,40 @@ bool IsPlainFontName(const std::string& name) {
 }
 }  // namespace
 
-const char* TextCache::FontFolder() { return "/usr/share/fonts/truetype/dejavu/"; }
+const char* TextCache::FontFolder() {
+#ifdef __EMSCRIPTEN__
+    return "/fonts/";  // packed with the assets
+#else
+    return "/usr/share/fonts/truetype/dejavu/";
+#endif
+}
 
 TextCache::TextCache() {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        Log::Error(std::string("Labels cannot be drawn: the font library did not start: ") + TTF_GetError());
-        return;
-    }
-    ready_ = true;
     entries_.reserve(256);
-    scratch_.reserve(256);
 }
 
 TextCache::~TextCache() {
     for (auto& [key, entry] : entries_)
         if (entry.label.texture) glDeleteTextures(1, &entry.label.texture);
-    for (FontKey& f : fonts_) TTF_CloseFont(f.font);
-    if (ready_) TTF_Quit();
 }
 
-TTF_Font* TextCache::Font(const std::string& name, int pixelSize) {
-    for (const FontKey& f : fonts_)
-        if (f.size == pixelSize && f.name == name) return f.font;
+FontFace* TextCache::Font(const std::string& name) {
+    for (const NamedFont& f : fonts_)
+        if (f.name == name) return f.face ? f.face.get() : name != kDefaultFont ? Font(kDefaultFont) : nullptr;
     const bool plain = IsPlainFontName(name);
-    TTF_Font* font = plain ? TTF_OpenFont((std::string(FontFolder()) + name + ".ttf").c_str(), pixelSize) : nullptr;
-    if (!font && name != kDefaultFont) {
-        if (std::find(warnedFonts_.begin(), warnedFonts_.end(), name) == warnedFonts_.end()) {
-            warnedFonts_.push_back(name);
-            Log::Warning("Font \"" + name + "\" " + (plain ? "is not installed" : "is not a font name") +
-                         "; labels use " + kDefaultFont);
-        }
-        return Font(kDefaultFont, pixelSize);
+    std::string error = "is not a font name";
+    std::unique_ptr<FontFace> face =
+        plain ? FontFace::Load(std::string(FontFolder()) + name + ".ttf", &error) : nullptr;
+    FontFace* loaded = face.get();
+    fonts_.push_back({name, std::move(face)});
+    if (loaded) return loaded;
+    if (name != kDefaultFont) {
+        Log::Warning("Font \"" + name + "\" " + (plain ? "is not installed" : "is not a font name") + "; labels use " +
+                     kDefaultFont);
+        return Font(kDefaultFont);
     }
-    if (!font) {
-        if (std::find(warnedFonts_.begin(), warnedFonts_.end(), name) == warnedFonts_.end()) {
-            warnedFonts_.push_back(name);
-            Log::Error(std::string("Labels cannot be drawn: no font at ") + FontFolder() + kDefaultFont +
-                       ".ttf: " + TTF_GetError());
-        }
-        return nullptr;
-    }
-    fonts_.push_back({name, pixelSize, font});
-    return font;
+    Log::Error("Labels cannot be drawn: " + error);
+    return nullptr;
 }
 
 const LabelTexture& TextCache::Get(const Text& label, int pixelSize, int wrapWidth) {
@@ -96,34 +85,16 @@ void TextCache::Rasterise(const Text& label, Entry& entry) {
     ++rasterisations_;
     if (entry.label.texture) glDeleteTextures(1, &entry.label.texture);
     entry.label = LabelTexture{};
-    if (!ready_ || label.text().empty()) return;
-    TTF_Font* font = Font(entry.font, entry.pixelSize);
+    if (label.text().empty()) return;
+    FontFace* font = Font(entry.font);
     if (!font) return;
     const int column = entry.alignment % 3;
-    TTF_SetFontWrappedAlign(font, column == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                 : column == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                               : TTF_WRAPPED_ALIGN_RIGHT);
-    scratch_.assign(label.text());
     // Glyphs are white; the label's colour tints them when drawn.
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(entry.wrapWidth));
-    if (!surface) {
-        Log::Warning(std::string("A label could not be drawn: ") + TTF_GetError(), &label);
-        return;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!rgba) return;
-    std::vector<unsigned char>& pixels = pixels_;
-    pixels.resize(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::copy_n(static_cast<const unsigned char*>(rgba->pixels) + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch),
-                    static_cast<size_t>(rgba->w) * 4, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(rgba->w) * 4);
-    }
-    entry.label.width = rgba->w;
-    entry.label.height = rgba->h;
-    entry.label.texture = CreateTexture(rgba->w, rgba->h, pixels.data(), false);
-    SDL_FreeSurface(rgba);
+    font->Rasterise(label.text(), entry.pixelSize, entry.wrapWidth, static_cast<TextColumn>(column), bitmap_);
+    if (bitmap_.width == 0) return;
+    entry.label.width = bitmap_.width;
+    entry.label.height = bitmap_.height;
+    entry.label.texture = CreateTexture(bitmap_.width, bitmap_.height, bitmap_.rgba.data(), false);
 }
 
 void TextCache::EndFrame(int frames) {

@@ -1,5 +1,6 @@
 #pragma once
-// Label textures, rasterised with SDL2_ttf from the DejaVu fonts and kept
+// Label textures, rasterised with stb_truetype from the DejaVu fonts (the
+// same on the desktop and in the browser) and kept
 // per label: a label whose characters, size, wrap width and alignment are
 // unchanged is drawn from its texture with no work at all (its colour is a
 // tint applied when drawing). Textures of labels not drawn for a while are
@@ -9,13 +10,13 @@
 // ("DejaVuSans", "DejaVuSans-Bold"); an unknown or unsafe name falls back
 // to DejaVuSans with one warning.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/object.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "engine/render/font_face.h"
 
 namespace engine {
 
@@ -57,22 +58,18 @@ private:
         long long lastUsed = 0;
         bool valid = false;
     };
-    TTF_Font* Font(const std::string& name, int pixelSize);
+    FontFace* Font(const std::string& name);
     void Rasterise(const Text& label, Entry& entry);
 
     std::unordered_map<uint64_t, Entry> entries_;
-    struct FontKey {
+    struct NamedFont {
         std::string name;
-        int size = 0;
-        TTF_Font* font = nullptr;
+        std::unique_ptr<FontFace> face;  // null: could not be loaded
     };
-    std::vector<FontKey> fonts_;
-    std::vector<std::string> warnedFonts_;
-    std::string scratch_;
-    std::vector<unsigned char> pixels_;  // kept for its capacity
+    std::vector<NamedFont> fonts_;
+    TextBitmap bitmap_;  // kept for its capacity
     long long frame_ = 0;
     long long rasterisations_ = 0;
-    bool ready_ = false;
 };
 
 }  // namespace engine

@@ -1,13 +1,12 @@
 #include "engine/render/texture_cache.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 #include "engine/storage/file_io.h"
 
 #define STB_IMAGE_IMPLEMENTATION

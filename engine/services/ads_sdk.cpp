@@ -19,6 +19,7 @@ struct SdkState {
     AdsSdk::BannerPosition bannerPosition = AdsSdk::BannerPosition::Bottom;
     int interstitialQueries = 0;
     int rewardedQueries = 0;
+    AdsSdk::AdvertNetwork* network = nullptr;
 };
 
 SdkState& Sdk() {
@@ -55,25 +56,34 @@ std::string_view ToString(BannerPosition position) {
     return "unknown";
 }
 
+void AttachNetwork(AdvertNetwork* network) { Sdk().network = network; }
+AdvertNetwork* AttachedNetwork() { return Sdk().network; }
+
 bool IsInterstitialReady() {
-    ++Sdk().interstitialQueries;
-    return false;
+    SdkState& s = Sdk();
+    ++s.interstitialQueries;
+    return s.network && s.network->IsInterstitialReady();
 }
 
 bool IsRewardedVideoAvailable() {
-    ++Sdk().rewardedQueries;
-    return false;
+    SdkState& s = Sdk();
+    ++s.rewardedQueries;
+    return s.network && s.network->IsRewardedVideoReady();
 }
 
 int InterstitialReadyQueries() { return Sdk().interstitialQueries; }
 int RewardedAvailableQueries() { return Sdk().rewardedQueries; }
 
 void ShowInterstitial(std::string_view placement) {
-    SdkJournal::Record("ads", "show_interstitial", {{"placement", placement}, {"shown", false}});
+    AdvertNetwork* network = Sdk().network;
+    const bool shown = network && network->ShowInterstitial(placement);
+    SdkJournal::Record("ads", "show_interstitial", {{"placement", placement}, {"shown", shown}});
 }
 
 void ShowRewardedVideo(std::string_view placement) {
-    SdkJournal::Record("ads", "show_rewarded_video", {{"placement", placement}, {"shown", false}});
+    AdvertNetwork* network = Sdk().network;
+    const bool shown = network && network->ShowRewardedVideo(placement);
+    SdkJournal::Record("ads", "show_rewarded_video", {{"placement", placement}, {"shown", shown}});
 }
 
 void DisplayBanner(BannerPosition position) {

@@ -9,6 +9,11 @@
 // What the SDK reports back (a reward earned, the banner shown or hidden)
 // goes to the one listener of each kind; the adverts facade installs them.
 // Listeners run inside a guard: an exception they throw is logged.
+//
+// An advert network can be attached behind the SDK (tests attach a double
+// that plays a network's answers; nothing in the product attaches one).
+// While one is attached, availability and show requests go to it, and it
+// reports what the player earned through SimulateReward.
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -21,6 +26,22 @@ enum class BannerPosition : int32_t { Top = 0, Bottom = 1 };
 
 std::string_view ToString(BannerPosition position);
 
+// What a network behind the SDK answers.
+class AdvertNetwork {
+public:
+    virtual ~AdvertNetwork() = default;
+    virtual bool IsInterstitialReady() = 0;
+    virtual bool IsRewardedVideoReady() = 0;
+    // True when the advert starts to show.
+    virtual bool ShowInterstitial(std::string_view placement) = 0;
+    virtual bool ShowRewardedVideo(std::string_view placement) = 0;
+};
+
+// Attaches a network (null detaches it); the caller keeps it alive while
+// attached.
+void AttachNetwork(AdvertNetwork* network);
+AdvertNetwork* AttachedNetwork();
+
 using RewardListener = std::function<void(std::string_view placement, std::string_view currency, int amount)>;
 using BannerListener = std::function<void(bool isShown, BannerPosition position, float heightInPixels)>;
 
@@ -31,9 +52,9 @@ bool IsRewardedVideoAvailable();
 int InterstitialReadyQueries();
 int RewardedAvailableQueries();
 
-// Refused: no interstitial is ever loaded.
+// Without a network both are refused: no advert is ever loaded, so no
+// reward follows.
 void ShowInterstitial(std::string_view placement);
-// Refused: no rewarded advert is ever loaded, so no reward follows.
 void ShowRewardedVideo(std::string_view placement);
 // Asks for a banner; it would appear once one has loaded.
 void DisplayBanner(BannerPosition position);
@@ -50,7 +71,8 @@ void SimulateReward(std::string_view placement, std::string_view currency, int a
 // ignored (with a warning) while no banner is asked for.
 void SimulateBannerLoaded(float heightInPixels);
 
-// Back to a fresh SDK: no listeners, no banner asked for, counters at 0.
+// Back to a fresh SDK: no listeners, no network, no banner asked for,
+// counters at 0.
 void Reset();
 
 }  // namespace AdsSdk

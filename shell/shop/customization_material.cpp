@@ -1,6 +1,7 @@
 #include "shell/shop/customization_material.h"
 
 #include "engine/core/field_codecs.h"
+#include "engine/graphics/renderer.h"
 #include "shell/shop/renderer_material_slots.h"
 
 namespace MorvaneNamespace {
@@ -18,18 +19,18 @@ bool CustomizationMaterial::ApplyTo(engine::Renderer& renderer) const {
         renderer.SetSharedMaterial(std::move(material));
         return true;
     }
-    RendererMaterialSlots::SharedList slots = RendererMaterialSlots::SharedMaterials(renderer);
+    engine::MaterialList slots = renderer.sharedMaterials();
     bool changed = false;
     for (const MaterialData& entry : m_materials) {
         std::shared_ptr<engine::Material> material = entry.Material.GetObject<engine::Material>();
-        if (!material) continue;
+        if (!material || slots.empty()) continue;
         std::shared_ptr<engine::Material>& slot = slots[RendererMaterialSlots::Clamp(entry.MaterialIndex, slots.size())];
         if (slot != material) {
             slot = std::move(material);
             changed = true;
         }
     }
-    RendererMaterialSlots::SetSharedMaterials(renderer, slots);
+    renderer.SetSharedMaterials(slots);
     return changed;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/shop/customization_texture.h"
 
 #include "engine/core/field_codecs.h"
+#include "engine/graphics/renderer.h"
 #include "engine/graphics/shader.h"
 #include "shell/shop/renderer_material_slots.h"
 
@@ -39,15 +40,15 @@ bool CustomizationTexture::ApplyTo(engine::Renderer& renderer) const {
         engine::Material* material = renderer.material();
         return material && SetTextureOn(*material, m_textures.front(), *texture);
     }
-    std::vector<engine::Material*> materials = RendererMaterialSlots::Materials(renderer);
+    engine::MaterialList materials = renderer.materials();
     bool changed = false;
     for (const TextureData& entry : m_textures) {
         std::shared_ptr<const TextureAsset> texture = entry.Texture.GetObject<TextureAsset>();
-        if (!texture) continue;
-        engine::Material* material = materials[RendererMaterialSlots::Clamp(entry.MaterialIndex, materials.size())];
+        if (!texture || materials.empty()) continue;
+        engine::Material* material = materials[RendererMaterialSlots::Clamp(entry.MaterialIndex, materials.size())].get();
         if (material && SetTextureOn(*material, entry, *texture)) changed = true;
     }
-    // The instances were changed in place; the renderer already holds them.
+    renderer.SetMaterials(materials);
     return changed;
 }
 

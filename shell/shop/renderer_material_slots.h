@@ -1,27 +1,14 @@
 #pragma once
-// A renderer's material list, as customization items see it. Renderers of
-// this engine draw with one material, so the list has exactly one slot
-// (which may hold no material); indices are clamped into it.
-#include <memory>
-#include <vector>
-
-#include "engine/graphics/renderer.h"
+// Slot choice for customization items: an entry's MaterialIndex is
+// clamped into the renderer's material list, never rejected.
+#include <cstddef>
 
 namespace MorvaneNamespace::RendererMaterialSlots {
 
-using SharedList = std::vector<std::shared_ptr<engine::Material>>;
-
-inline SharedList SharedMaterials(const engine::Renderer& renderer) { return {renderer.sharedMaterialPtr()}; }
-inline void SetSharedMaterials(engine::Renderer& renderer, const SharedList& list) {
-    renderer.SetSharedMaterial(list.empty() ? nullptr : list.front());
-}
-
-// The renderer's own material instances (copies made on first access).
-inline std::vector<engine::Material*> Materials(engine::Renderer& renderer) { return {renderer.material()}; }
-
-inline int Clamp(int index, size_t count) {
-    if (index < 0 || count == 0) return 0;
-    return index >= static_cast<int>(count) ? static_cast<int>(count) - 1 : index;
+// The slot an index lands in; `count` must be at least 1.
+inline size_t Clamp(int index, size_t count) {
+    if (index <= 0) return 0;
+    return static_cast<size_t>(index) >= count ? count - 1 : static_cast<size_t>(index);
 }
 
 }  // namespace MorvaneNamespace::RendererMaterialSlots

@@ -52,6 +52,57 @@ TEST_F(FrameLoop, HooksRunInFrameOrder) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
 }
 
+namespace {
+// Declares only Update; its subclass declares nothing itself.
+class UpdateOnly : public Component {
+    ENGINE_COMPONENT(UpdateOnly)
+public:
+    std::string label;
+
+protected:
+    void Update() override { g_events.push_back(label + ".Update"); }
+};
+class InheritsUpdate : public UpdateOnly {
+    ENGINE_COMPONENT(InheritsUpdate)
+};
+class Spawner : public Component {
+    ENGINE_COMPONENT(Spawner)
+protected:
+    void Update() override {
+        if (++updates_ != 2) return;
+        g_events.push_back("spawner.Update");
+        GameObject::Create("late")->AddComponent<Recorder>()->label = "late";
+    }
+
+private:
+    int updates_ = 0;
+};
+}  // namespace
+
+TEST_F(FrameLoop, FrameHooksReachOnlyTypesThatDeclareThemInWakeOrder) {
+    EXPECT_EQ(GameObject::Create("plain")->AddComponent<UpdateOnly>()->declaredFrameHooks(), Component::kUpdate);
+    GameObject::Create("a")->AddComponent<Recorder>()->label = "a";
+    GameObject::Create("b")->AddComponent<InheritsUpdate>()->label = "b";
+    GameObject* c = GameObject::Create("c");
+    c->AddComponent<Recorder>()->label = "c";
+    GameObject::Create("s")->AddComponent<Spawner>();
+    runtime.Tick(0.02);
+    g_events.clear();
+    // A hook inherited from a base counts as declared; one woken during
+    // Update gets its first Update next frame, behind the others.
+    runtime.Tick(0.02);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a.FixedUpdate", "c.FixedUpdate", ".Update", "a.Update", "b.Update",
+                                                  "c.Update", "spawner.Update", "r.Awake", "r.OnEnable",
+                                                  "a.LateUpdate", "c.LateUpdate"}));
+    // A destroyed component leaves every list; the rest keep their order.
+    runtime.Destroy(c->GetComponent<Recorder>());
+    runtime.Tick(0.02);
+    g_events.clear();
+    runtime.Tick(0.02);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a.FixedUpdate", "late.FixedUpdate", ".Update", "a.Update", "b.Update",
+                                                  "late.Update", "a.LateUpdate", "late.LateUpdate"}));
+}
+
 TEST_F(FrameLoop, FixedStepsFollowScaledTimeAndFrameTimeIsClamped) {
     GameObject::Create("A")->AddComponent<Recorder>();
     runtime.Tick(0.02);

@@ -39,6 +39,43 @@ TEST(Transform, WorldPoseFollowsTheParentChain) {
     EXPECT_EQ(parent->parent(), nullptr);
 }
 
+TEST(Transform, KeptWorldPoseFollowsEveryChangeAboveIt) {
+    Runtime runtime;
+    Transform* root = GameObject::Create("root")->transform();
+    Transform* middle = GameObject::Create("middle", root)->transform();
+    Transform* leaf = GameObject::Create("leaf", middle)->transform();
+    leaf->SetLocalPosition({0, 0, 1});
+    ExpectNear(leaf->position(), {0, 0, 1});  // read once, so it is kept
+
+    root->SetLocalPosition({5, 0, 0});
+    ExpectNear(leaf->position(), {5, 0, 1});
+    middle->SetLocalRotation(Quaternion::Euler(0, 90, 0));
+    ExpectNear(leaf->position(), {6, 0, 0});
+    root->SetLocalScale({3, 3, 3});
+    ExpectNear(leaf->position(), {8, 0, 0});
+    ExpectNear(leaf->lossyScale(), {3, 3, 3});
+    middle->Rotate({0, -90, 0});
+    ExpectNear(leaf->position(), {5, 0, 3});
+    root->SetPosition({0, 1, 0});
+    ExpectNear(leaf->position(), {0, 1, 3});
+    root->SetRotation(Quaternion::Euler(0, 180, 0));
+    ExpectNear(leaf->position(), {0, 1, -3});
+    ExpectNear(leaf->forward(), Vector3::back());
+
+    // Moving a subtree to another parent, keeping the world pose or not.
+    Transform* other = GameObject::Create("other")->transform();
+    other->SetLocalPosition({0, 0, 10});
+    ExpectNear(other->position(), {0, 0, 10});
+    middle->SetParent(other, false);
+    ExpectNear(leaf->position(), {0, 0, 11});
+    other->SetLocalPosition({0, 0, 20});
+    ExpectNear(leaf->position(), {0, 0, 21});
+    middle->SetParent(nullptr);
+    ExpectNear(leaf->position(), {0, 0, 21});
+    other->SetLocalPosition({});
+    ExpectNear(leaf->position(), {0, 0, 21});
+}
+
 namespace {
 class Ticker : public Component {
     ENGINE_COMPONENT(Ticker)

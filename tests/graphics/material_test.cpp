@@ -5,6 +5,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_loader.h"
 #include "engine/graphics/mesh.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/shader.h"
@@ -51,6 +52,47 @@ TEST(Material, RendererCopyOnAccessLeavesTheSharedAssetAlone) {
     LogCapture log;
     EXPECT_EQ(wall->GetColor("_Missing"), Color::black());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "_Missing"));
+}
+
+TEST(Material, RendererListHasASlotPerMaterialEachCopiedOnItsOwn) {
+    Runtime runtime;
+    const Json scene = Json::parse(R"({"objects": [{"name": "Board", "components": [
+        {"type": "MeshRenderer", "_materials": [{"colors": {"_Color": [1, 0, 0]}}, null, {"colors": {"_Color": [0, 0, 1]}}]}]},
+        {"name": "Wheel", "components": [{"type": "MeshRenderer", "_material": {"colors": {"_Color": [0, 1, 0]}}}]}]})");
+    LoadResult result = SceneLoader::BuildScene(runtime, scene, "test.json", runtime.activeScene().handle);
+    ASSERT_TRUE(result.ok()) << result.error;
+    MeshRenderer* board = result.roots[0]->GetComponent<MeshRenderer>();
+    MeshRenderer* wheel = result.roots[1]->GetComponent<MeshRenderer>();
+    ASSERT_EQ(board->materialCount(), 3);
+    ASSERT_EQ(wheel->materialCount(), 1);
+    const MaterialList authored = board->sharedMaterials();
+    EXPECT_EQ(authored[0]->color(), Color::red());
+    EXPECT_EQ(authored[1], nullptr);
+    EXPECT_EQ(authored[2]->color(), Color::blue());
+    EXPECT_EQ(board->sharedMaterial(), authored[0].get());
+
+    // Slot 0 alone changes through the single-material calls.
+    auto plain = std::make_shared<Material>("Plain");
+    board->SetSharedMaterial(plain);
+    EXPECT_EQ(board->sharedMaterials(), (MaterialList{plain, nullptr, authored[2]}));
+
+    // Own copies: one per filled slot, made once, the assets left alone.
+    const MaterialList own = board->materials();
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_NE(own[0], plain);
+    EXPECT_EQ(own[1], nullptr);
+    EXPECT_NE(own[2], authored[2]);
+    EXPECT_EQ(own[2]->name(), authored[2]->name() + " (Instance)");
+    EXPECT_EQ(board->materials(), own);
+    EXPECT_EQ(board->sharedMaterials(), own);
+    own[2]->SetColor(Color::green());
+    EXPECT_EQ(authored[2]->color(), Color::blue());
+
+    // Replacing the list puts the assets back, shared again.
+    board->SetSharedMaterials({authored[2]});
+    EXPECT_EQ(board->materialCount(), 1);
+    EXPECT_FALSE(board->hasInstancedMaterial());
+    EXPECT_EQ(board->sharedMaterial(), authored[2].get());
 }
 
 TEST(Material, LoadsByNameAndReportsBadFiles) {

@@ -133,6 +133,41 @@ TEST_F(Items, TextureGoesIntoTheRenderersOwnMaterialAndAnEmptyListHidesIt) {
     EXPECT_EQ(TextureOf(*renderer->sharedMaterial(), "_DetailMap"), "<none>");
 }
 
+TEST_F(Items, MultiSlotItemsWriteEachEntryIntoItsOwnSlot) {
+    MeshRenderer* board = GameObject::Create("Board")->AddComponent<MeshRenderer>();
+    auto plain = Material::Load("BoardPlain");
+    auto road = Material::Load("Road");
+    board->SetSharedMaterials({plain, plain, road});
+
+    auto colours = ItemAs<CustomizationMaterial>(R"({"kind": "CustomizationMaterial", "m_ID": "colours",
+        "m_materials": [{"Material": {"resourcesPath": "BoardRed"}, "MaterialIndex": 1},
+                        {"Material": {"resourcesPath": "BoardBlue"}, "MaterialIndex": 7}]})");
+    EXPECT_TRUE(colours->ApplyTo(*board));
+    EXPECT_EQ(board->sharedMaterials(), (engine::MaterialList{plain, Material::Load("BoardRed"), Material::Load("BoardBlue")}));
+    EXPECT_FALSE(colours->ApplyTo(*board));
+
+    // Textures go into each slot's own copy; the assets keep theirs.
+    board->SetSharedMaterials({road, road});
+    auto deck = ItemAs<CustomizationTexture>(R"({"kind": "CustomizationTexture", "m_ID": "deck",
+        "m_textures": [{"Texture": {"resourcesPath": "DeckFlames"}, "MaterialIndex": 0},
+                       {"Texture": {"resourcesPath": "DeckCamo"}, "MaterialIndex": 1}]})");
+    EXPECT_TRUE(deck->ApplyTo(*board));
+    const engine::MaterialList own = board->sharedMaterials();
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_NE(own[0], road);
+    EXPECT_NE(own[1], road);
+    EXPECT_EQ(TextureOf(*own[0], "_MainTex"), "DeckFlames");
+    EXPECT_EQ(TextureOf(*own[1], "_MainTex"), "DeckCamo");
+    EXPECT_EQ(TextureOf(*road, "_MainTex"), "road");
+    EXPECT_FALSE(deck->ApplyTo(*board));
+
+    // A renderer without slots has nowhere to put them.
+    MeshRenderer* bare = GameObject::Create("Bare")->AddComponent<MeshRenderer>();
+    EXPECT_FALSE(colours->ApplyTo(*bare));
+    EXPECT_FALSE(deck->ApplyTo(*bare));
+    EXPECT_EQ(bare->materialCount(), 0);
+}
+
 TEST_F(Items, SceneObjectIsCreatedUnderTheParentWithItsLocalPose) {
     GameObject* head = GameObject::Create("Head");
     head->transform()->SetPosition({5, 1, 0});

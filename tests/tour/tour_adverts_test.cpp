@@ -1,0 +1,126 @@
+// The advert-paid paths of the tour through the real adverts facade, with
+// a network double behind the SDK: the bonus reward's advert pays the
+// multiplied reward into the shop, the level-failed retry replays the
+// level, and the shop's coins advert pays coins. A
+// failed advert pays nothing.
+#include "shell/shop/shop_item.h"
+#include "shell/shop/shop_tab.h"
+#include "tests/support/advert_network_double.h"
+#include "tests/tour/tour_fixture.h"
+#include "tour/host/demo_adverts.h"
+
+namespace tour_test {
+namespace {
+
+class TourAdverts : public TourFixture {
+protected:
+    // The tour starts on a fresh SDK; the network goes behind it then.
+    void BeforeStart() override { AdsSdk::AttachNetwork(&network); }
+    testing_support::AdvertNetworkDouble network;
+};
+
+TEST_F(TourAdverts, TheBonusLevelsAdvertPaysTheMultipliedRewardIntoTheShop) {
+    UI()->SetBonusLevelRewardMenuType(UIModule::BonusLevelRewardMenu::PredefinedMultiplier);
+    // The fifth level closes the first stage: a bonus level.
+    Gallery()->SetActiveLevel("level_05");
+    TapAndSettle(MenuButton("MainMenu/StartButton"), 0.1);  // refused: the menu shows level 1's scene
+    Host()->WriteLevelChoice();
+    TapAndSettle(Under(UI(), "HUDCanvas/TopRestartButton"), 0.1);
+    ASSERT_TRUE(NextLevelMenu());
+    ASSERT_TRUE(Gallery()->PlayingBonusLevel());
+    StartRiding();
+    Host()->level()->LevelCompleted();
+    Seconds(2.0);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::BonusLevelRewardMenu));
+    const int64_t before = Shop()->Coins();
+    Button* advert = MenuButton("BonusLevelRewardMenu/Panel/PredefinedMultiplier/AdButton");
+    ASSERT_NE(advert, nullptr);
+
+    // Without an advert the tap does nothing.
+    TapAndSettle(advert, 0.3);
+    EXPECT_TRUE(network.ShownRewarded().empty());
+    network.AdvertIsReady();
+    TapAndSettle(advert, 0.3);
+    ASSERT_TRUE(network.Showing());
+    EXPECT_EQ(network.ShowingPlacement(), "rewarded_bonus2");
+    EXPECT_EQ(Shop()->Coins(), before) << "nothing is paid before the advert is watched";
+    network.AdvertWasWatched();
+    Seconds(0.2);
+    EXPECT_EQ(Shop()->Coins(), before + int64_t{UI()->BonusLevelRewardAmount()} * UI()->BonusLevelRewardV2Multiplier());
+    EXPECT_TRUE(UI()->BonusLevelRewardGiven());
+    Seconds(2.5);
+    EXPECT_TRUE(UI()->IsVisible(UIElementType::LevelCompletedMenu)) << "the reward leads to the completed menu";
+    EXPECT_EQ(ShopModule::LoadSettingsInternal().coins, Shop()->Coins()) << "and is saved";
+}
+
+TEST_F(TourAdverts, TheLevelFailedRetryIsPaidByAnAdvertAndAFailedAdvertKeepsTheMenu) {
+    StartRiding();
+    Host()->level()->LevelFailed();
+    Seconds(2.5);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::LevelFailedMenu));
+    Button* retry = MenuButton("LevelFailedMenu/Panel/AllowSkipPanel/RetryButton");
+    network.AdvertIsReady();
+    TapAndSettle(retry, 0.3);
+    ASSERT_TRUE(network.Showing());
+    EXPECT_EQ(network.ShowingPlacement(), "level_fail_v2_retry");
+    EXPECT_FALSE(UI()->IsLevelFailedCountdownRunning()) << "the countdown waits for the advert";
+    network.AdvertFailed();
+    Seconds(1.0);
+    EXPECT_EQ(Host()->phase(), TourHost::Phase::Failed) << "no reward: the menu stays";
+
+    network.AdvertIsReady();
+    TapAndSettle(retry, 0.3);
+    network.AdvertWasWatched();
+    ASSERT_TRUE(NextLevelMenu());
+    EXPECT_EQ(Gallery()->ActiveLevelIndex(), 0) << "the retry replays the failed level";
+    EXPECT_EQ(network.ShownRewarded().size(), 2u);
+}
+
+TEST_F(TourAdverts, TheShopsCoinsAdvertPaysOnlyWhenWatched) {
+    TapAndSettle(MenuButton("MainMenu/ShopButton"));
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::ShopMenu));
+    Button* coins = Under(Shop(), "ShopCanvas/ShopMenu/Panel/WatchVideoAdForCoinsButton");
+    ASSERT_NE(coins, nullptr);
+    TapAndSettle(coins, 0.3);
+    EXPECT_TRUE(network.ShownRewarded().empty()) << "no advert: refused";
+    EXPECT_EQ(Shop()->Coins(), 0);
+    network.AdvertIsReady();
+    Seconds(1.0);
+    TapAndSettle(coins, 0.3);
+    ASSERT_TRUE(network.Showing());
+    EXPECT_EQ(network.ShowingPlacement(), "rewarded_shop_coin");
+    network.AdvertWasWatched();
+    Seconds(0.5);
+    EXPECT_EQ(Shop()->Coins(), Shop()->VideoAdReward());
+    EXPECT_GT(Shop()->VideoAdReward(), 0);
+}
+
+class TourDemoAdverts : public TourFixture {
+protected:
+    void BeforeStart() override { demo = tour::DemoAdverts::Create(); }
+    tour::DemoAdverts* demo = nullptr;
+};
+
+TEST_F(TourDemoAdverts, ALabelledCardStandsInForTheAdvertForThreeSecondsThenItPays) {
+    StartRiding();
+    Host()->level()->LevelFailed();
+    Seconds(2.5);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::LevelFailedMenu));
+    TapAndSettle(MenuButton("LevelFailedMenu/Panel/AllowSkipPanel/RetryButton"), 1.0);
+    ASSERT_TRUE(demo->Showing());
+    Picture("card");
+    // The card covers the screen: dark blue everywhere but its labels.
+    EXPECT_GT(Fraction(0, 0, kWidth, kHeight / 10, [](Rgba c) { return c.b > c.r && c.brightness() < 70; }), 0.9);
+    EXPECT_GT(Fraction(kWidth / 4, kHeight * 30 / 100, kWidth * 3 / 4, kHeight * 40 / 100, IsYellow), 0.02)
+        << "its title";
+    // A tap on the menu's continue button behind the card does nothing.
+    TapAndSettle(MenuButton("LevelFailedMenu/Panel/AllowSkipPanel/ContinueButton"), 0.2);
+    EXPECT_EQ(Host()->phase(), TourHost::Phase::Failed);
+    Seconds(1.9);
+    EXPECT_FALSE(demo->Showing());
+    ASSERT_TRUE(NextLevelMenu());
+    EXPECT_EQ(Gallery()->ActiveLevelIndex(), 0) << "the paid retry replays the level";
+}
+
+}  // namespace
+}  // namespace tour_test
