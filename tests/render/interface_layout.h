@@ -42,7 +42,11 @@ std::vector<VisibleElement> VisibleInterface(float minAlpha = 0.02f);
 // The element named by the end of its path ("MainMenu/Title"), or null.
 const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd);
 
-std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height);
+// Everything must lie on the screen; everything but a backdrop over its
+// whole canvas also inside the safe area (screen pixels from the bottom
+// left; an empty one is the whole screen).
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height,
+                                           engine::Rect safeArea = {});
 // `mayCross` names elements drawn across others by design (a dial's
 // needle), by the end of their path.
 std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
