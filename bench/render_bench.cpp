@@ -1,18 +1,24 @@
 // The windowed game's frame cost with a level in play: the game scene
-// started like the app at the default window size, the bot pressing start
-// and riding through the same pointer input a person gives. Once the run
-// is under way (and a second warm), 600 frames are measured, each split
-// into simulation (the frame loop without drawing) and drawing (scene and
-// interface, until the GPU has finished). Reports median and 99th
-// percentile of both, the frames the level was still running, and the
-// game's allocations in those warm frames, which must be none. Needs a display
-// (run under xvfb-run without one).
+// started like the app, the bot pressing start and riding through the same
+// pointer input a person gives. Once the run is under way (and a second
+// warm), 600 frames are measured, each split into simulation (the frame
+// loop without drawing) and drawing (scene and interface, until the GPU has
+// finished), and timed whole: tick, present to the window and swap, as the
+// windowed game spends a frame. Reports median and 99th percentile of each,
+// the frames the level was still running, and the game's allocations in
+// those warm frames, which must be none. Needs a display (run under
+// xvfb-run without one).
+//
+//   render_bench [--size=WIDTHxHEIGHT] [benchmark flags]   (default 540x960)
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
@@ -32,6 +38,8 @@
 
 namespace {
 
+int gWidth = 540, gHeight = 960;
+
 PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
     PlayerState* state = level ? level->playerState() : nullptr;
@@ -46,7 +54,7 @@ double Percentile(std::vector<double> values, double p) {
 }
 
 void BM_GameFrames(benchmark::State& state) {
-    engine::Window window(engine::WindowOptions{"render bench", 540, 960, false, true, false});
+    engine::Window window(engine::WindowOptions{"render bench", gWidth, gHeight, false, true, false});
     if (!window.isOpen()) {
         state.SkipWithError("no OpenGL window (run under xvfb-run)");
         return;
@@ -94,9 +102,10 @@ void BM_GameFrames(benchmark::State& state) {
         for (int i = 0; i < kWarmFrames; ++i) step();
         glFinish();
 
-        std::vector<double> simulation, drawing;
+        std::vector<double> simulation, drawing, whole;
         simulation.reserve(kFrames);
         drawing.reserve(kFrames);
+        whole.reserve(kFrames);
         long long warmAllocations = 0;
         int running = 0;
         for (int i = 0; i < kFrames; ++i) {
@@ -110,8 +119,14 @@ void BM_GameFrames(benchmark::State& state) {
             glFinish();  // the GPU's share of drawing counts as drawing
             const auto finished = std::chrono::steady_clock::now();
             warmAllocations += testing_support::AllocationCount() - allocationsBefore;
+            // The driver's own work to show the picture is timed, not counted.
+            renderer.Present(w, h);
+            window.SwapBuffers();
+            glFinish();
+            const auto swapped = std::chrono::steady_clock::now();
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
+            whole.push_back(std::chrono::duration<double>(swapped - start).count());
             simulation.push_back(std::chrono::duration<double>(ticked - start).count() - inTick);
             if (Rider() && Rider()->IsGameRunnig()) ++running;
         }
@@ -120,9 +135,46 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["sim_p99_ms"] = Percentile(simulation, 0.99) * 1e3;
         state.counters["draw_median_ms"] = Percentile(drawing, 0.5) * 1e3;
         state.counters["draw_p99_ms"] = Percentile(drawing, 0.99) * 1e3;
+        state.counters["frame_median_ms"] = Percentile(whole, 0.5) * 1e3;
+        state.counters["frame_p99_ms"] = Percentile(whole, 0.99) * 1e3;
+        state.counters["width"] = w;
+        state.counters["height"] = h;
         state.counters["warm_allocations"] = static_cast<double>(warmAllocations);
     }
 }
 BENCHMARK(BM_GameFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Takes --size=WIDTHxHEIGHT out of the arguments; false when it is malformed.
+bool TakeSizeOption(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--size=", 7) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        int width = 0, height = 0;
+        char tail = 0;
+        if (std::sscanf(arg + 7, "%dx%d%c", &width, &height, &tail) != 2 || width < 16 || height < 16 ||
+            width > 8192 || height > 8192) {
+            std::fprintf(stderr, "render_bench: --size wants WIDTHxHEIGHT in pixels (16-8192), got \"%s\"\n",
+                         arg + 7);
+            return false;
+        }
+        gWidth = width;
+        gHeight = height;
+    }
+    argc = kept;
+    return true;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (!TakeSizeOption(argc, argv)) return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

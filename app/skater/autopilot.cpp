@@ -22,11 +22,11 @@ using engine::Vector3;
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-constexpr float kLookAhead = 40.0f;      // metres of track the plan considers
 constexpr float kRiderHalfWidth = 0.55f; // body and a margin
 constexpr float kSteerFraction = 0.1f;   // a drag of this much screen width steers at full rate
+constexpr int kMiddleLane = Autopilot::kLaneCount / 2;
 
-float LaneOffset(int lane) { return (lane - Autopilot::kLaneCount / 2) * Autopilot::kLaneStep; }
+float LaneOffset(int lane) { return (lane - kMiddleLane) * Autopilot::kLaneStep; }
 
 // Nearer things matter more: the bot can still dodge what is far.
 float Nearness(float ahead) { return 1.0f / (1.0f + std::max(ahead, 0.0f) / 8.0f); }
@@ -53,12 +53,47 @@ void Collect(const engine::GameObject& object, std::vector<const engine::GameObj
     }
 }
 
+// How far ahead of `from` a thing at `at` lies on a loop of `length`: the
+// short way round, so what was just passed near the start line is behind.
+float Ahead(float at, float from, float length) {
+    float ahead = at - from;
+    if (ahead < -0.5f * length) ahead += length;
+    if (ahead > 0.5f * length) ahead -= length;
+    return ahead;
+}
+
+// Visits the items of `sorted` (by distance along a loop of `length`) that
+// lie between `near` and `far` metres ahead of `from`, with how far ahead.
+template <typename Item, typename Visit>
+void ForEachAhead(const std::vector<Item>& sorted, float from, float near, float far, float length, Visit visit) {
+    if (sorted.empty() || length <= 0.0f) return;
+    auto visitRange = [&](float lo, float hi) {
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), lo,
+                                   [](const Item& item, float d) { return item.distance < d; });
+        for (; it != sorted.end() && it->distance <= hi; ++it) {
+            const float ahead = Ahead(it->distance, from, length);
+            if (ahead >= near && ahead <= far) visit(*it, ahead);
+        }
+    };
+    const float lo = from + near, hi = from + far;
+    if (lo < 0.0f) {
+        visitRange(lo + length, length);
+        visitRange(0.0f, hi);
+    } else if (hi >= length) {
+        visitRange(lo, length);
+        visitRange(0.0f, hi - length);
+    } else {
+        visitRange(lo, hi);
+    }
+}
+
 }  // namespace
 
-Autopilot::Autopilot(uint32_t seed) : random_(seed ^ 0x5ca1ab1eu) {
-    ground_.reserve(1024 * kLaneCount);
-    hazards_.reserve(64);
-    coins_.reserve(128);
+Autopilot::Autopilot(uint32_t seed, AutopilotStyle style) : style_(style), random_(seed ^ 0x5ca1ab1eu) {
+    ground_.reserve(2048);
+    hazards_.reserve(128);
+    movers_.reserve(16);
+    coins_.reserve(512);
 }
 
 float Autopilot::Delay(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random_); }
@@ -79,13 +114,17 @@ void Autopilot::Place(const engine::SplinePath& path, const engine::GameObject& 
     lateral = Vector3::Dot(offset, RightOf(path.DirectionAtDistance(distance)));
 }
 
-void Autopilot::Survey(PlayerController& rider, const engine::SplinePath& path, uint32_t groundMask) {
+void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask) {
     hazards_.clear();
+    movers_.clear();
     coins_.clear();
     trackLength_ = path.Length();
+    path_ = &path;
+    groundMask_ = groundMask;
     std::vector<const engine::GameObject*> crash;
     std::vector<engine::GameObject*> coins;
     if (GameManager* level = GameManager::Instance()) Collect(*level->gameObject(), crash, coins, false);
+    deepestHazard_ = 0.0f;
     for (const engine::GameObject* zone : crash) {
         Hazard h{};
         Place(path, *zone, h.distance, h.lateral);
@@ -94,32 +133,87 @@ void Autopilot::Survey(PlayerController& rider, const engine::SplinePath& path, 
         const Vector3 scale = zone->transform()->lossyScale();
         h.halfWidth = 0.5f * size.x * std::abs(scale.x);
         h.halfDepth = 0.5f * size.z * std::abs(scale.z);
-        if (zone->GetComponent<CarMoveController>()) h.mover = const_cast<engine::GameObject*>(zone);
-        hazards_.push_back(h);
+        if (zone->GetComponent<CarMoveController>()) {
+            h.mover = const_cast<engine::GameObject*>(zone);
+            movers_.push_back(h);
+        } else {
+            deepestHazard_ = std::max(deepestHazard_, h.halfDepth);
+            hazards_.push_back(h);
+        }
     }
     for (engine::GameObject* coin : coins) {
         Coin c{coin, 0.0f, 0.0f};
         Place(path, *coin, c.distance, c.lateral);
         coins_.push_back(c);
     }
-    // Where the road is, metre by metre and lane by lane.
+    auto byDistance = [](const auto& a, const auto& b) { return a.distance < b.distance; };
+    std::stable_sort(hazards_.begin(), hazards_.end(), byDistance);
+    std::stable_sort(coins_.begin(), coins_.end(), byDistance);
+    // The road is probed as the look-ahead reaches it.
     groundMetres_ = std::max(1, static_cast<int>(std::ceil(trackLength_)));
-    ground_.assign(static_cast<size_t>(groundMetres_) * kLaneCount, 0);
-    for (int m = 0; m < groundMetres_; ++m) {
-        const float d = static_cast<float>(m);
-        const Vector3 centre = path.PointAtDistance(d);
-        const Vector3 right = RightOf(path.DirectionAtDistance(d));
-        for (int lane = 0; lane < kLaneCount; ++lane) {
-            const Vector3 from = centre + right * LaneOffset(lane) + Vector3{0.0f, 2.0f, 0.0f};
-            ground_[static_cast<size_t>(m) * kLaneCount + lane] =
-                engine::Physics::Raycast(from, Vector3::down(), 4.0f, groundMask) ? 1 : 0;
+    ground_.assign(static_cast<size_t>(groundMetres_), kUnsurveyed);
+    lastLeftEdge_ = lastRightEdge_ = kMiddleLane;
+    groundRays_ = 0;
+}
+
+bool Autopilot::RoadAt(const engine::SplinePath& path, float distance, int lane) {
+    ++groundRays_;
+    const Vector3 centre = path.PointAtDistance(distance);
+    const Vector3 from = centre + RightOf(path.DirectionAtDistance(distance)) * LaneOffset(lane) + Vector3{0, 2, 0};
+    return engine::Physics::Raycast(from, Vector3::down(), 4.0f, groundMask_);
+}
+
+int Autopilot::FindEdge(int metre, int from, int step, int hint) {
+    // The road runs without a break from `from` to its edge: `good` has
+    // road, `bad` (one past the last lane at the far end) has none.
+    const float d = static_cast<float>(metre);
+    int good = from, bad = (step > 0 ? kLaneCount - 1 : 0) + step;
+    if ((hint - good) * step > 0 && (bad - hint) * step > 0) {
+        // Edges move little from one metre to the next: two rays confirm it.
+        if (RoadAt(*path_, d, hint)) {
+            good = hint;
+            if (good + step == bad || !RoadAt(*path_, d, good + step)) return good;
+            good += step;
+        } else {
+            bad = hint;
         }
     }
-    (void)rider;
+    while ((bad - good) * step > 1) {
+        const int middle = good + (bad - good) / 2;
+        if (RoadAt(*path_, d, middle)) good = middle;
+        else bad = middle;
+    }
+    return good;
+}
+
+uint64_t Autopilot::ProbeMetre(int m) {
+    const float d = static_cast<float>(m);
+    uint64_t lanes = 0;
+    if (!RoadAt(*path_, d, kMiddleLane)) {
+        // A break in the road: whatever is left of it, lane by lane.
+        for (int lane = 0; lane < kLaneCount; ++lane)
+            if (lane != kMiddleLane && RoadAt(*path_, d, lane)) lanes |= uint64_t{1} << lane;
+        return lanes;
+    }
+    const int left = FindEdge(m, kMiddleLane, -1, lastLeftEdge_);
+    const int right = FindEdge(m, kMiddleLane, 1, lastRightEdge_);
+    lastLeftEdge_ = left;
+    lastRightEdge_ = right;
+    for (int lane = left; lane <= right; ++lane) lanes |= uint64_t{1} << lane;
+    return lanes;
+}
+
+uint64_t Autopilot::GroundAt(int m) {
+    if (groundMetres_ <= 0 || !path_) return 0;
+    m %= groundMetres_;
+    if (m < 0) m += groundMetres_;
+    uint64_t& lanes = ground_[static_cast<size_t>(m)];
+    if (lanes & kUnsurveyed) lanes = ProbeMetre(m);
+    return lanes;
 }
 
 void Autopilot::TrackMovers(const engine::SplinePath& path) {
-    for (Hazard& h : hazards_) {
+    for (Hazard& h : movers_) {
         if (!h.mover) continue;
         const float before = h.distance;
         Place(path, *h.mover, h.distance, h.lateral);
@@ -130,45 +224,74 @@ void Autopilot::TrackMovers(const engine::SplinePath& path) {
     }
 }
 
-bool Autopilot::Ground(float distance, int lane) const {
-    if (lane < 0 || lane >= kLaneCount || groundMetres_ <= 0) return false;
-    int m = static_cast<int>(std::floor(distance)) % groundMetres_;
-    if (m < 0) m += groundMetres_;
-    return ground_[static_cast<size_t>(m) * kLaneCount + lane] != 0;
-}
-
-float Autopilot::ChooseLane(float distance, float current, float speed) const {
+float Autopilot::ChooseLane(float distance, float current, float speed) {
+    std::array<float, kLaneCount> cost;
+    for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
+        const float offset = LaneOffset(lane);
+        cost[lane] = 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
+    }
+    const float margin = style_.margin;
+    auto avoid = [&](const Hazard& h, float ahead) {
+        if (ahead < -h.halfDepth - 1.0f || ahead > style_.lookAhead) return;
+        const float penalty = 200.0f * Nearness(ahead);
+        for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
+            const float room = std::abs(LaneOffset(lane) - h.lateral) - h.halfWidth - kRiderHalfWidth;
+            if (room < 0.0f) cost[lane] += penalty;
+            // Too close for comfort costs less than a crash, more the closer.
+            else if (room < margin) cost[lane] += 0.4f * penalty * (1.0f - room / margin);
+        }
+    };
+    ForEachAhead(hazards_, distance, -deepestHazard_ - 1.0f, style_.lookAhead, trackLength_, avoid);
+    for (const Hazard& h : movers_) {
+        float ahead = Ahead(h.distance, distance, trackLength_);
+        // A car is met where it will be by the time the rider gets there;
+        // one that keeps ahead is only in the way where it is now.
+        if (ahead > 0.0f && speed > h.speed) ahead *= speed / (speed - h.speed);
+        avoid(h, ahead);
+    }
+    // Lanes either side that it likes to have road under too.
+    const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
+    const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) {
+        // The board needs ground under both edges to stay clear of a fall.
+        const uint64_t lanes = GroundAt(static_cast<int>(std::floor(distance + ahead)));
+        const float penalty = 100.0f * Nearness(ahead);
+        for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
+            if (((lanes >> (lane - 1)) & 7u) != 7u) cost[lane] += penalty;
+            else if (roomLanes > 1 && ((lanes >> std::max(lane - roomLanes, 0)) & roomMask) != roomMask)
+                cost[lane] += 0.4f * penalty;
+        }
+    }
+    ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
+        if (!c.object || !c.object->activeSelf()) return;
+        const float reward = 8.0f * Nearness(ahead);
+        for (int lane = 1; lane + 1 < kLaneCount; ++lane)
+            if (std::abs(LaneOffset(lane) - c.lateral) < 0.45f) cost[lane] -= reward;
+    });
     float bestCost = 1e30f;
     float best = current;
     for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
-        const float offset = LaneOffset(lane);
-        float cost = 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
-        for (const Hazard& h : hazards_) {
-            float ahead = h.distance - distance;
-            if (ahead < -0.5f * trackLength_) ahead += trackLength_;
-            // A car is met where it will be by the time the rider gets there;
-            // one that keeps ahead is only in the way where it is now.
-            if (h.mover && ahead > 0.0f && speed > h.speed) ahead *= speed / (speed - h.speed);
-            if (ahead < -h.halfDepth - 1.0f || ahead > kLookAhead) continue;
-            if (std::abs(offset - h.lateral) < h.halfWidth + kRiderHalfWidth) cost += 200.0f * Nearness(ahead);
-        }
-        for (float ahead = 0.0f; ahead <= kLookAhead; ahead += 1.0f) {
-            // The board needs ground under both edges to stay clear of a fall.
-            if (!Ground(distance + ahead, lane - 1) || !Ground(distance + ahead, lane) ||
-                !Ground(distance + ahead, lane + 1))
-                cost += 100.0f * Nearness(ahead);
-        }
-        for (const Coin& c : coins_) {
-            float ahead = c.distance - distance;
-            if (ahead < 1.0f || ahead > 25.0f || !c.object || !c.object->activeSelf()) continue;
-            if (std::abs(offset - c.lateral) < 0.45f) cost -= 8.0f * Nearness(ahead);
-        }
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = offset;
+        if (cost[lane] < bestCost) {
+            bestCost = cost[lane];
+            best = LaneOffset(lane);
         }
     }
     return best;
+}
+
+float Autopilot::Steer(float plan, float current) {
+    if (style_.reactionSeconds <= 0.0f && style_.aimWander <= 0.0f) return plan;
+    // Acts on the plan of some frames ago; until there is one, holds its line.
+    planned_[static_cast<size_t>(plannedCount_ % static_cast<int>(planned_.size()))] = plan;
+    ++plannedCount_;
+    float target = current;
+    if (plannedCount_ > reactionFrames_)
+        target = planned_[static_cast<size_t>((plannedCount_ - 1 - reactionFrames_) % static_cast<int>(planned_.size()))];
+    // The aim drifts slowly about the plan and is pulled back to it.
+    const float rate = kFrameSeconds / std::max(style_.aimWanderSeconds, kFrameSeconds);
+    const float kick = std::uniform_real_distribution<float>(-1.7320508f, 1.7320508f)(random_);
+    aimDrift_ += -aimDrift_ * rate + style_.aimWander * std::sqrt(2.0f * rate) * kick;
+    return target + aimDrift_;
 }
 
 void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::vector<InputEvent>& out) {
@@ -179,6 +302,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         pressed_ = false;
         level_ = level;
         phase_ = Phase::WaitForMenu;
+        path_ = nullptr;
     }
     if (!level) return;
     PlayerController* rider = ActiveRider();
@@ -199,8 +323,15 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         case Phase::WaitForRun:
             if (rider && rider->IsGameRunnig() && level->IsContinue()) {
                 if (SplineManager* track = SplineManager::Instance(); track && track->Spline())
-                    Survey(*rider, track->Spline()->path(), 1u << track->gameObject()->layer());
+                    Survey(track->Spline()->path(), 1u << track->gameObject()->layer());
                 laneBias_ = Delay(-0.3f, 0.3f);
+                if (style_.reactionSeconds > 0.0f) {
+                    const float reaction = style_.reactionSeconds + Delay(-style_.reactionSpread, style_.reactionSpread);
+                    reactionFrames_ = std::clamp(static_cast<int>(std::lround(reaction / kFrameSeconds)), 0,
+                                                 kMaxReactionFrames);
+                }
+                plannedCount_ = 0;
+                aimDrift_ = 0.0f;
                 lastDistance_ = rider->Distance();
                 riderSpeed_ = 0.0f;
                 pressX_ = 0.5f * static_cast<float>(screenWidth);
@@ -224,10 +355,13 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
             if (moved < -0.5f * trackLength_) moved += trackLength_;
             lastDistance_ = rider->Distance();
             if (moved >= 0.0f) riderSpeed_ += 0.2f * (moved / kFrameSeconds - riderSpeed_);
-            targetLane_ = ChooseLane(rider->Distance(), rider->tempXOffset(), riderSpeed_);
-            const float error = targetLane_ - rider->tempXOffset();
+            const float current = rider->tempXOffset();
+            targetLane_ = Steer(ChooseLane(rider->Distance(), current, riderSpeed_), current);
+            const float error = targetLane_ - current;
             float steer = std::clamp(error * 2.0f, -1.0f, 1.0f);
             if (std::abs(error) < 0.04f) steer = 0.0f;
+            if (style_.steerJitter > 0.0f)
+                steer = std::clamp(steer + style_.steerJitter * Delay(-1.0f, 1.0f), -1.0f, 1.0f);
             const float x = pressX_ + steer * kSteerFraction * static_cast<float>(screenWidth);
             if (x != pointerX_) {
                 pointerX_ = x;

@@ -6,15 +6,21 @@
 //
 // Steering follows a lateral line planned from the track ahead: every frame
 // it scores candidate lanes across the road by the crash zones it would run
-// into, the ground it would run off (probed once per level by rays against
-// the road) and the coins it would pick up, and drags toward the best one.
-// Cars are crash zones that move: it re-places them every frame and meets
-// them where they will be by the time it gets there.
+// into, the ground it would run off and the coins it would pick up, and
+// drags toward the best one. Cars are crash zones that move: it re-places
+// them every frame and meets them where they will be by the time it gets
+// there. Only what lies in the look-ahead window is scored: zones and coins
+// are kept sorted by distance, and the road is probed by rays a metre at a
+// time as the window reaches it, following the road's edges from the metre
+// before rather than sweeping every lane.
+// How well it plays is its style (autopilot_style.h).
 // It draws its own random numbers, so it never disturbs the game's.
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "app/skater/autopilot_style.h"
 #include "app/skater/input_script.h"
 #include "engine/core/object.h"
 
@@ -32,7 +38,7 @@ public:
     static constexpr int kLaneCount = 33;
     static constexpr float kLaneStep = 0.25f;  // lanes from -4 to 4
 
-    explicit Autopilot(uint32_t seed);
+    explicit Autopilot(uint32_t seed, AutopilotStyle style = AutopilotStyle::Strong());
 
     // Decides the input for the frame about to run from what the game
     // shows now, and appends it to `out`.
@@ -43,6 +49,8 @@ public:
     // With false the bot only rides: another player of the menus (the
     // tour's bot) presses start and leaves the end screens.
     void SetPlaysMenus(bool value) { playsMenus_ = value; }
+    // Rays cast at the road since the attempt began, for tests.
+    long long groundRays() const { return groundRays_; }
 
 private:
     enum class Phase { WaitForMenu, Menu, WaitForRun, Riding, WaitForEndScreen, EndScreen, Leaving };
@@ -57,15 +65,24 @@ private:
         float distance, lateral;
     };
 
-    void Survey(PlayerController& rider, const engine::SplinePath& path, uint32_t groundMask);
+    static constexpr uint64_t kUnsurveyed = uint64_t{1} << 63;
+    static constexpr int kMaxReactionFrames = 63;
+
+    void Survey(const engine::SplinePath& path, uint32_t groundMask);
     void Place(const engine::SplinePath& path, const engine::GameObject& object, float& distance,
                float& lateral) const;
-    bool Ground(float distance, int lane) const;
+    // The lanes with road under them at metre `m` of the track, a bit each.
+    uint64_t GroundAt(int m);
+    uint64_t ProbeMetre(int m);
+    bool RoadAt(const engine::SplinePath& path, float distance, int lane);
+    int FindEdge(int metre, int from, int step, int hint);
     void TrackMovers(const engine::SplinePath& path);
-    float ChooseLane(float distance, float current, float speed) const;
+    float ChooseLane(float distance, float current, float speed);
+    float Steer(float target, float current);
     void Tap(long long frame, const engine::Button* button, std::vector<InputEvent>& out);
     float Delay(float low, float high);
 
+    AutopilotStyle style_;
     std::mt19937 random_;
     Phase phase_ = Phase::WaitForMenu;
     bool playsMenus_ = true;
@@ -78,9 +95,22 @@ private:
     float lastDistance_ = 0.0f;
     float riderSpeed_ = 0.0f;  // metres of track a second, measured
 
-    std::vector<Hazard> hazards_;
-    std::vector<Coin> coins_;
-    std::vector<uint8_t> ground_;  // per metre of track, kLaneCount flags
+    std::vector<Hazard> hazards_;  // still ones, by distance
+    std::vector<Hazard> movers_;   // cars
+    std::vector<Coin> coins_;      // by distance
+    float deepestHazard_ = 0.0f;   // the largest half depth among the still ones
+    std::vector<uint64_t> ground_; // per metre of track: lanes with road, or kUnsurveyed
     int groundMetres_ = 0;
     float trackLength_ = 0.0f;
+    const engine::SplinePath* path_ = nullptr;  // of the attempt being surveyed
+    uint32_t groundMask_ = 0;
+    int lastLeftEdge_ = kLaneCount / 2, lastRightEdge_ = kLaneCount / 2;
+    long long groundRays_ = 0;
+
+    // The human style: what it planned, acted on some frames later, and
+    // the slow drift of its aim.
+    std::array<float, kMaxReactionFrames + 1> planned_{};
+    int plannedCount_ = 0;
+    int reactionFrames_ = 0;
+    float aimDrift_ = 0.0f;
 };

@@ -4,6 +4,7 @@
 // asks the bot for its plan and applies the events due before that frame,
 // keeping later ones in order. Warm frames allocate nothing.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/skater/autopilot.h"
@@ -14,7 +15,9 @@
 template <class Bot>
 class BotInput {
 public:
-    explicit BotInput(uint32_t seed) : bot_(seed) {
+    // The bot is made from the seed and whatever else its constructor takes.
+    template <class... Settings>
+    explicit BotInput(uint32_t seed, Settings&&... settings) : bot_(seed, std::forward<Settings>(settings)...) {
         planned_.reserve(16);
         due_.reserve(16);
     }

@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
+#include "engine/storage/recovered_damage.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
@@ -64,7 +65,8 @@ bool HeadlessSession::Start() {
     } else if (options_.autoplay && options_.tour) {
         tourBot_ = std::make_unique<tour::TourBot>(seed);
     } else if (options_.autoplay) {
-        autopilot_ = std::make_unique<Autopilot>(seed);
+        autopilot_ = std::make_unique<Autopilot>(
+            seed, options_.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     }
     if (!options_.record.empty()) {
         std::string problem;
@@ -101,13 +103,17 @@ bool HeadlessSession::Start() {
 
 void HeadlessSession::CheckLog() {
     for (const engine::LogEntry& entry : log_->entries()) {
-        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(entry.level), entry.message.c_str(),
+        // A damaged file already set aside and replaced by defaults loses
+        // nothing more by playing on: a warning, as in the windowed game.
+        const bool recovered = engine::RecoveredDamage::Take(entry);
+        const engine::LogLevel level = recovered ? engine::LogLevel::Warning : entry.level;
+        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
-        // An exception the engine caught and logged (a damaged save file, a
-        // handler that threw) is outside input the game plays on from; an
-        // error is broken content, and ends a game session. The tour shows
-        // that the shell plays on with defaults, so it only reports them.
-        if (entry.level == engine::LogLevel::Error && !options_.tour) Fail("engine error: " + entry.message);
+        // An exception the engine caught and logged (a handler that threw)
+        // is outside input the game plays on from; an error is broken
+        // content, and ends a game session. The tour shows that the shell
+        // plays on with defaults, so there errors are only reported.
+        if (level == engine::LogLevel::Error && !options_.tour) Fail("engine error: " + entry.message);
     }
     log_->clear();
 }

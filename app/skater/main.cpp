@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     SessionOptions options;
     app.add_flag("--headless", options.headless, "Run without a window or sound");
     app.add_flag("--autoplay", options.autoplay, "Let the built-in bot play");
+    app.add_flag("--human", options.human,
+                 "With --autoplay: the bot plays like a decent person (reaction delay, steering noise; seeded)");
     app.add_flag("--realtime", options.realtime, "Pace a headless session to the wall clock");
     app.add_option("--levels", options.levels, "Stop after this many level attempts")->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "Seed of the shared random generator");
@@ -41,11 +43,21 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", options.dataDir, "Folder for preferences and save files");
     app.add_option("--screenshot", options.screenshot, "Write a PNG after --frames frames, then exit");
     app.add_option("--record", options.record, "Write the session's input events to this file (JSON lines)");
+    std::string windowSize;
+    app.add_option("--window-size", windowSize, "Window size in pixels, WIDTHxHEIGHT (540x960 by default)")
+        ->check([](const std::string& value) {
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            const bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &extra) == 3 && x == 'x' && w >= 64 &&
+                            h >= 64 && w <= 8192 && h <= 8192;
+            return ok ? std::string() : "expected WIDTHxHEIGHT, each 64 to 8192";
+        });
     app.add_option("--replay", options.replay, "Play the input events recorded in this file")->check(CLI::ExistingFile);
     app.add_flag("--tour", options.tour, "Play Skater Tour: the game's levels with shop, gallery and every menu");
     app.add_flag("--demo-adverts", options.demoAdverts, "In the tour, show a labelled stand-in card for each advert")
         ->needs(app.get_option("--tour"));
     CLI11_PARSE(app, argc, argv);
+    if (!windowSize.empty()) std::sscanf(windowSize.c_str(), "%dx%d", &options.windowWidth, &options.windowHeight);
 
     if (!options.dataDir.empty()) {
         engine::DataFolder::SetPath(options.dataDir);

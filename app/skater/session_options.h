@@ -6,12 +6,16 @@
 struct SessionOptions {
     bool headless = false;
     bool autoplay = false;
+    bool human = false;  // the bot plays like a decent person rather than a perfect one
     bool realtime = false;
     int levels = 5;
     uint32_t seed = 1;
     int frames = 0;  // 0: until the session ends by itself
     int width = 1080;
     int height = 1920;
+    // The window's logical size; 0 × 0: the window's default (portrait).
+    int windowWidth = 0;
+    int windowHeight = 0;
     std::string dataDir;
     std::string screenshot;
     std::string record;  // write the session's input here (JSON lines)

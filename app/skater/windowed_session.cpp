@@ -84,6 +84,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.title = options.tour ? "Skater Tour" : "Skater";
     windowOptions.hidden = screenshotRun;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        windowOptions.width = options.windowWidth;
+        windowOptions.height = options.windowHeight;
+    }
     engine::Window window(windowOptions);
     if (!window.isOpen()) {
         std::printf("skater: no window (%s), running headless\n", window.error().c_str());
@@ -119,7 +123,8 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     std::optional<AutopilotInput> bot;
     std::optional<BotInput<tour::TourBot>> tourBot;
     if (options.autoplay && options.tour) tourBot.emplace(options.seed);
-    else if (options.autoplay) bot.emplace(options.seed);
+    else if (options.autoplay)
+        bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     const bool botPlays = bot || tourBot;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);

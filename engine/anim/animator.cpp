@@ -5,11 +5,27 @@
 #include "engine/anim/animation_service.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/field_codecs.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
 
+template <>
+struct FieldCodec<PoseMotionDesc> {
+    static void Read(const Json& v, PoseMotionDesc& out, BindContext& ctx) {
+        if (!v.is_object()) ctx.Fail("a motion is {\"clip\": name, \"x\": ..., \"y\": ...}");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            BindContext::Scope scope(ctx, it.key());
+            if (it.key() == "clip") FieldCodec<std::string>::Read(it.value(), out.clip, ctx);
+            else if (it.key() == "x") out.x = detail::ReadFloat(it.value(), ctx);
+            else if (it.key() == "y") out.y = detail::ReadFloat(it.value(), ctx);
+            else ctx.Fail("unknown motion field \"" + it.key() + "\"");
+        }
+        if (out.clip.empty()) ctx.Fail("a motion needs a \"clip\"");
+    }
+};
 template <>
 struct FieldCodec<AnimatorStateDesc> {
     static void Read(const Json& v, AnimatorStateDesc& out, BindContext& ctx) {
@@ -40,7 +56,8 @@ struct FieldCodec<AnimatorParameterDesc> {
 
 void AnimatorStateDesc::DeclareFields(Fields<AnimatorStateDesc>& f) {
     f("name", &AnimatorStateDesc::name)("length", &AnimatorStateDesc::length)("loop", &AnimatorStateDesc::loop)(
-        "speed", &AnimatorStateDesc::speed)("next", &AnimatorStateDesc::next);
+        "speed", &AnimatorStateDesc::speed)("next", &AnimatorStateDesc::next)("motions", &AnimatorStateDesc::motions)(
+        "blendX", &AnimatorStateDesc::blendX)("blendY", &AnimatorStateDesc::blendY);
 }
 void AnimatorTransitionDesc::DeclareFields(Fields<AnimatorTransitionDesc>& f) {
     f("from", &AnimatorTransitionDesc::from)("to", &AnimatorTransitionDesc::to)(
@@ -51,6 +68,7 @@ void AnimatorParameterDesc::DeclareFields(Fields<AnimatorParameterDesc>& f) {
         "default", &AnimatorParameterDesc::defaultValue);
 }
 void Animator::DeclareFields(Fields<Animator>& f) {
+    f("_crossFade", &Animator::_crossFade);
     f("_states", &Animator::_states)("_transitions", &Animator::_transitions)("_parameters", &Animator::_parameters)(
         "_defaultState", &Animator::_defaultState)("_speed", &Animator::_speed)("_updateMode", &Animator::_updateMode);
 }
@@ -140,6 +158,8 @@ void Animator::Build() {
     }
     current_ = start;
     normalizedTime_ = 0.0f;
+    previous_ = -1;
+    poseBound_ = false;
     built_ = true;
 }
 
@@ -239,6 +259,11 @@ bool Animator::HasState(int layer, int stateHash) const {
 }
 
 void Animator::EnterState(int index, float normalizedTime) {
+    if (index != current_) {
+        previous_ = current_;
+        previousTime_ = normalizedTime_;
+        fadeElapsed_ = 0.0f;
+    }
     current_ = index;
     normalizedTime_ = normalizedTime;
 }
@@ -286,6 +311,39 @@ void Animator::Advance(float deltaTime) {
     const State& s = states_[static_cast<size_t>(current_)];
     normalizedTime_ += deltaTime * speed_ * s.speed / s.length;
     if (!s.loop && normalizedTime_ >= 1.0f && s.next >= 0) EnterState(s.next, 0.0f);
+    ApplyPose(deltaTime);
+}
+
+void Animator::ApplyPose(float deltaTime) {
+    if (!poseBound_) {
+        // Bound on first use, when the children the motions move exist.
+        poseBound_ = true;
+        std::vector<PosePlayer::StateMotions> motions;
+        bool any = false;
+        for (const State& state : states_) {
+            PosePlayer::StateMotions m;
+            for (const AnimatorStateDesc& d : _states)
+                if (StringToHash(d.name) == state.hash) {
+                    m.motions = d.motions;
+                    m.blendX = d.blendX.empty() ? 0 : StringToHash(d.blendX);
+                    m.blendY = d.blendY.empty() ? 0 : StringToHash(d.blendY);
+                    break;
+                }
+            any |= !m.motions.empty();
+            motions.push_back(std::move(m));
+        }
+        if (any) pose_.Bind(*transform(), motions, gameObject() ? std::string(gameObject()->name()) : std::string());
+    }
+    if (pose_.empty() || current_ < 0) return;
+    fadeElapsed_ += deltaTime;
+    const float fade = _crossFade > 0.0f ? fadeElapsed_ / _crossFade : 1.0f;
+    if (previous_ >= 0 && fade < 1.0f) {
+        const State& p = states_[static_cast<size_t>(previous_)];
+        previousTime_ += deltaTime * speed_ * p.speed / p.length;
+    }
+    pose_.Apply(current_, normalizedTime_, previous_, previousTime_, fade, this, [](const void* owner, int hash) {
+        return static_cast<const Animator*>(owner)->GetFloat(hash);
+    });
 }
 
 }  // namespace engine

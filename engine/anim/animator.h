@@ -15,6 +15,13 @@
 // while it equals "value". A non-looping state with a "next" moves there
 // when it ends; without one it holds its last frame.
 //
+// A state may also pose the object's children: "motions" lists motion
+// clips (assets/motions), blended by the float parameters "blendX" and
+// "blendY" at each clip's "x" and "y":
+//   {"name": "Ride", "length": 1, "loop": true, "blendX": "Horizontal",
+//    "motions": [{"clip": "RideLeft", "x": -1}, {"clip": "Ride"}, {"clip": "RideRight", "x": 1}]}
+// A change of state cross-fades the pose over "_crossFade" seconds.
+//
 // Animators advance once a frame, after routines and before late-frame
 // hooks, by scaled time (or unscaled time in UnscaledTime mode).
 #include <cstdint>
@@ -23,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/pose_player.h"
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 
@@ -37,6 +45,8 @@ struct AnimatorStateDesc {
     bool loop = false;
     float speed = 1.0f;
     std::string next;  // where a finished non-looping state goes
+    std::vector<PoseMotionDesc> motions;
+    std::string blendX, blendY;  // float parameters the motions blend by
     static void DeclareFields(Fields<AnimatorStateDesc>& f);
 };
 
@@ -171,6 +181,15 @@ private:
     std::vector<State> states_;
     std::vector<Transition> transitions_;
     std::vector<Parameter> parameters_;
+    void ApplyPose(float deltaTime);
+
+    float _crossFade = 0.15f;
+    PosePlayer pose_;
+    bool poseBound_ = false;
+    int previous_ = -1;  // the state the pose fades from
+    float previousTime_ = 0.0f;
+    float fadeElapsed_ = 0.0f;
+
     int current_ = -1;
     float normalizedTime_ = 0.0f;
     float speed_ = 1.0f;

@@ -34,6 +34,7 @@ void Transform::DeriveWorld() const {
 
 void Transform::InvalidateSubtree() {
     worldValid_ = false;
+    ++worldChanges_;
     for (Transform* child : children_) child->Invalidate();
 }
 

@@ -52,6 +52,10 @@ public:
         Invalidate();
     }
 
+    // Grows whenever the world pose may have changed since it was last
+    // read: equal counts around two reads mean the same pose.
+    unsigned worldChangeCount() const { return worldChanges_; }
+
     Vector3 position() const { return World().position; }
     Quaternion rotation() const { return World().rotation; }
     Vector3 lossyScale() const { return World().scale; }
@@ -106,6 +110,7 @@ private:
     std::vector<Transform*> children_;
     mutable WorldPose world_;
     mutable bool worldValid_ = false;
+    unsigned worldChanges_ = 0;
 };
 
 }  // namespace engine

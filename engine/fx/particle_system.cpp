@@ -53,12 +53,23 @@ template <>
 struct FieldCodec<ParticleSystem::EmissionModule> {
     static void Read(const Json& v, ParticleSystem::EmissionModule& out, BindContext& ctx) {
         ReadRecord(v, out, ctx, "ParticleSystem.emission");
+        if (!std::isfinite(out.rateOverDistance) || out.rateOverDistance < 0.0f || out.rateOverDistance > 1000.0f)
+            ctx.Fail("rateOverDistance must be between 0 and 1000");
     }
 };
 template <>
 struct FieldCodec<ParticleSystem::ShapeModule> {
     static void Read(const Json& v, ParticleSystem::ShapeModule& out, BindContext& ctx) {
         ReadRecord(v, out, ctx, "ParticleSystem.shape");
+    }
+};
+template <>
+struct FieldCodec<ParticleSystem::RendererModule> {
+    static void Read(const Json& v, ParticleSystem::RendererModule& out, BindContext& ctx) {
+        ReadRecord(v, out, ctx, "ParticleSystem.renderer");
+        if (!std::isfinite(out.velocityScale) || !std::isfinite(out.lengthScale) || out.velocityScale < 0.0f ||
+            out.lengthScale < 0.0f)
+            ctx.Fail("velocityScale and lengthScale must be 0 or more");
     }
 };
 
@@ -76,14 +87,18 @@ void ParticleSystem::MainModule::DeclareFields(Fields<MainModule>& f) {
 }
 void ParticleSystem::EmissionModule::DeclareFields(Fields<EmissionModule>& f) {
     f("enabled", &EmissionModule::enabled)("rateOverTime", &EmissionModule::rateOverTime)(
-        "bursts", &EmissionModule::bursts);
+        "rateOverDistance", &EmissionModule::rateOverDistance)("bursts", &EmissionModule::bursts);
+}
+void ParticleSystem::RendererModule::DeclareFields(Fields<RendererModule>& f) {
+    f("renderMode", &RendererModule::renderMode)("velocityScale", &RendererModule::velocityScale)(
+        "lengthScale", &RendererModule::lengthScale);
 }
 void ParticleSystem::ShapeModule::DeclareFields(Fields<ShapeModule>& f) {
     f("shapeType", &ShapeModule::shapeType)("radius", &ShapeModule::radius)("angle", &ShapeModule::angle);
 }
 void ParticleSystem::DeclareFields(Fields<ParticleSystem>& f) {
     f("_main", &ParticleSystem::_main)("_emission", &ParticleSystem::_emission)("_shape", &ParticleSystem::_shape)(
-        "_randomSeed", &ParticleSystem::_randomSeed);
+        "_renderer", &ParticleSystem::_renderer)("_randomSeed", &ParticleSystem::_randomSeed);
 }
 ENGINE_REGISTER_COMPONENT(ParticleSystem);
 
@@ -147,6 +162,7 @@ void ParticleSystem::OnDisable() {
 void ParticleSystem::Restart() {
     time_ = 0.0f;
     emitAccumulator_ = 0.0f;
+    hasEmitterPosition_ = false;
     std::fill(burstsDone_.begin(), burstsDone_.end(), 0);
 }
 
@@ -273,6 +289,11 @@ Vector3 ParticleSystem::WorldPosition(const Particle& p) const {
     return transform()->position() + transform()->rotation() * p.position;
 }
 
+Vector3 ParticleSystem::WorldVelocity(const Particle& p) const {
+    if (_main.simulationSpace == ParticleSystemSimulationSpace::World) return p.velocity;
+    return transform()->rotation() * p.velocity;
+}
+
 void ParticleSystem::Step(float deltaTime) {
     if (state_ == State::Paused || state_ == State::Stopped) {
         if (state_ == State::Paused || count_ == 0) return;
@@ -300,6 +321,14 @@ void ParticleSystem::Step(float deltaTime) {
         time_ += dt;
         if (_emission.enabled) {
             emitAccumulator_ += std::max(0.0f, _emission.rateOverTime.Evaluate(rng_)) * dt;
+            if (_emission.rateOverDistance > 0.0f) {
+                // A jump (a teleport, a respawn) is not a distance travelled.
+                const Vector3 here = transform()->position();
+                const float moved = hasEmitterPosition_ ? Vector3::Distance(here, lastEmitterPosition_) : 0.0f;
+                if (moved < 10.0f) emitAccumulator_ += moved * _emission.rateOverDistance;
+                lastEmitterPosition_ = here;
+                hasEmitterPosition_ = true;
+            }
             while (emitAccumulator_ >= 1.0f - 1e-4f) {  // tolerate rounding in the running sum
                 emitAccumulator_ -= 1.0f;
                 EmitOne();

@@ -30,6 +30,9 @@ enum class ParticleSystemStopBehavior : int32_t { StopEmittingAndClear = 0, Stop
 enum class ParticleSystemSimulationSpace : int32_t { Local = 0, World = 1 };
 enum class ParticleSystemScalingMode : int32_t { Hierarchy = 0, Local = 1, Shape = 2 };
 enum class ParticleSystemShapeType : int32_t { Point = 0, Sphere = 1, Cone = 2 };
+// How a particle is drawn: a soft round spot facing the camera, a streak
+// stretched along its motion, or a four-pointed glint.
+enum class ParticleSystemRenderMode : int32_t { Billboard = 0, Stretch = 1, Glint = 2 };
 
 // A constant or a uniform pick between two constants.
 struct MinMaxFloat {
@@ -88,6 +91,8 @@ public:
     struct EmissionModule {
         bool enabled = true;
         MinMaxFloat rateOverTime{10.0f};
+        // Particles per world unit the emitter moves (dust behind wheels).
+        float rateOverDistance = 0.0f;
         std::vector<ParticleBurst> bursts;
         static void DeclareFields(Fields<EmissionModule>& f);
     };
@@ -96,6 +101,13 @@ public:
         float radius = 1.0f;
         float angle = 25.0f;  // cone half-angle, degrees
         static void DeclareFields(Fields<ShapeModule>& f);
+    };
+
+    struct RendererModule {
+        ParticleSystemRenderMode renderMode = ParticleSystemRenderMode::Billboard;
+        float velocityScale = 0.05f;  // a streak's length per unit of speed
+        float lengthScale = 1.0f;     // and per unit of size
+        static void DeclareFields(Fields<RendererModule>& f);
     };
 
     ParticleSystem() = default;
@@ -127,6 +139,10 @@ public:
     EmissionModule& emission() { return _emission; }
     ShapeModule& shape() { return _shape; }
     const MainModule& main() const { return _main; }
+    RendererModule& renderer() { return _renderer; }
+    const RendererModule& renderer() const { return _renderer; }
+    // A particle's velocity in world space.
+    Vector3 WorldVelocity(const Particle& p) const;
 
     // Advances the simulation; the particle service calls it every frame.
     void Step(float deltaTime);
@@ -154,6 +170,7 @@ private:
     MainModule _main;
     EmissionModule _emission;
     ShapeModule _shape;
+    RendererModule _renderer;
     uint32_t _randomSeed = 0;  // 0: derived from the object
 
     std::vector<Particle> pool_;
@@ -161,6 +178,8 @@ private:
     State state_ = State::Stopped;
     float time_ = 0.0f;            // within the current cycle
     float emitAccumulator_ = 0.0f;
+    Vector3 lastEmitterPosition_{};
+    bool hasEmitterPosition_ = false;
     std::vector<int> burstsDone_;  // cycles fired this loop, per burst
     RandomGenerator rng_;
     uint32_t seed_ = 1;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <map>
+#include <tuple>
+
+#include "engine/core/asset_file.h"
 #include "engine/core/field_codecs.h"
 #include "engine/math/mathf.h"
 
@@ -189,15 +193,80 @@ Mesh Mesh::Ribbon(std::span<const Vector3> polyline, float width, Vector3 up) {
     return m;
 }
 
-std::shared_ptr<const Mesh> MeshSource::Build() const {
-    switch (primitive) {
-        case PrimitiveType::Box: return std::make_shared<const Mesh>(Mesh::Box(size));
-        case PrimitiveType::Sphere: return std::make_shared<const Mesh>(Mesh::Sphere(radius));
-        case PrimitiveType::Capsule: return std::make_shared<const Mesh>(Mesh::Capsule(radius, height));
-        case PrimitiveType::Cylinder: return std::make_shared<const Mesh>(Mesh::Cylinder(radius, height));
-        case PrimitiveType::Plane: return std::make_shared<const Mesh>(Mesh::Plane(size.x, size.z));
+namespace {
+template <class Number>
+void ReadNumbers(const Json& json, const char* key, size_t group, std::vector<Number>& out, BindContext& ctx) {
+    BindContext::Scope scope(ctx, key);
+    if (!json.is_array() || json.size() % group != 0)
+        ctx.Fail("expected an array of numbers in groups of " + std::to_string(group));
+    out.reserve(json.size());
+    for (const Json& v : json) {
+        if (!v.is_number()) ctx.Fail("expected numbers only");
+        if constexpr (std::is_integral_v<Number>) {
+            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 0xffffffffLL)
+                ctx.Fail("indices are whole numbers from 0");
+            out.push_back(static_cast<Number>(v.get<long long>()));
+        } else {
+            const double d = v.get<double>();
+            if (!std::isfinite(d)) ctx.Fail("numbers must be finite");
+            out.push_back(static_cast<Number>(d));
+        }
     }
-    return std::make_shared<const Mesh>(Mesh::Box(size));
+}
+}  // namespace
+
+Mesh Mesh::Read(const Json& json, BindContext& ctx) {
+    if (!json.is_object()) ctx.Fail("expected a mesh object");
+    std::vector<float> position, normal, uv;
+    std::vector<uint32_t> index;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() == "vertices") ReadNumbers(it.value(), "vertices", 3, position, ctx);
+        else if (it.key() == "normals") ReadNumbers(it.value(), "normals", 3, normal, ctx);
+        else if (it.key() == "uv") ReadNumbers(it.value(), "uv", 2, uv, ctx);
+        else if (it.key() == "indices") ReadNumbers(it.value(), "indices", 3, index, ctx);
+        else if (it.key() != "name") ctx.Fail("unknown mesh field \"" + it.key() + "\"");
+    }
+    Mesh m;
+    const size_t count = position.size() / 3;
+    if (count == 0 || index.empty()) ctx.Fail("a mesh needs vertices and indices");
+    if (!normal.empty() && normal.size() != position.size()) ctx.Fail("one normal per vertex, or none");
+    if (!uv.empty() && uv.size() / 2 != count) ctx.Fail("one uv per vertex, or none");
+    for (size_t i = 0; i < count; ++i) m.vertices.push_back({position[3 * i], position[3 * i + 1], position[3 * i + 2]});
+    for (size_t i = 0; i < normal.size() / 3; ++i) m.normals.push_back({normal[3 * i], normal[3 * i + 1], normal[3 * i + 2]});
+    for (size_t i = 0; i < uv.size() / 2; ++i) m.uv.push_back({uv[2 * i], uv[2 * i + 1]});
+    if (m.uv.empty()) m.uv.resize(count);
+    m.indices = std::move(index);
+    for (uint32_t i : m.indices)
+        if (i >= count) ctx.Fail("index " + std::to_string(i) + " is past the last vertex (" + std::to_string(count) + ")");
+    if (m.normals.empty()) m.RecalculateNormals();
+    return m;
+}
+
+std::shared_ptr<const Mesh> Mesh::Load(std::string_view name) {
+    return LoadCachedAsset<const Mesh>("meshes", name, "Mesh", [](const Json& json, BindContext& ctx) {
+        return std::make_shared<const Mesh>(Mesh::Read(json, ctx));
+    });
+}
+
+std::shared_ptr<const Mesh> MeshSource::Build() const {
+    if (!asset.empty()) return Mesh::Load(asset);
+    // One mesh per distinct shape for as long as something uses it.
+    using Key = std::tuple<int, float, float, float, float, float>;
+    static std::map<Key, std::weak_ptr<const Mesh>> shared;
+    const Key key{static_cast<int>(primitive), size.x, size.y, size.z, radius, height};
+    if (auto it = shared.find(key); it != shared.end())
+        if (auto mesh = it->second.lock()) return mesh;
+    std::shared_ptr<const Mesh> mesh;
+    switch (primitive) {
+        case PrimitiveType::Box: mesh = std::make_shared<const Mesh>(Mesh::Box(size)); break;
+        case PrimitiveType::Sphere: mesh = std::make_shared<const Mesh>(Mesh::Sphere(radius)); break;
+        case PrimitiveType::Capsule: mesh = std::make_shared<const Mesh>(Mesh::Capsule(radius, height)); break;
+        case PrimitiveType::Cylinder: mesh = std::make_shared<const Mesh>(Mesh::Cylinder(radius, height)); break;
+        case PrimitiveType::Plane: mesh = std::make_shared<const Mesh>(Mesh::Plane(size.x, size.z)); break;
+    }
+    if (!mesh) mesh = std::make_shared<const Mesh>(Mesh::Box(size));
+    shared[key] = mesh;
+    return mesh;
 }
 
 namespace {
@@ -219,6 +288,14 @@ bool ParsePrimitive(const std::string& name, PrimitiveType& out) {
 
 void FieldCodec<MeshSource>::Read(const Json& v, MeshSource& out, BindContext& ctx) {
     out = MeshSource{};
+    if (v.is_object() && v.contains("asset")) {
+        BindContext::Scope scope(ctx, "asset");
+        if (v.size() != 1 || !v["asset"].is_string() || v["asset"].get<std::string>().empty())
+            ctx.Fail("a mesh asset is {\"asset\": \"Name\"} and nothing else");
+        out.asset = v["asset"].get<std::string>();
+        if (!Assets::IsSafeName(out.asset)) ctx.Fail("unsafe mesh name \"" + out.asset + "\"");
+        return;
+    }
     const Json* kind = v.is_string() ? &v : (v.is_object() && v.contains("primitive") ? &v["primitive"] : nullptr);
     if (!kind || !kind->is_string()) ctx.Fail("expected a primitive name or {\"primitive\": ...}");
     if (!ParsePrimitive(kind->get<std::string>(), out.primitive))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -34,17 +35,30 @@ struct Mesh {
     static Mesh Plane(float width = 10.0f, float depth = 10.0f, int subdivisions = 1);
     // A flat strip of `width` centred on the polyline, lying across `up`.
     static Mesh Ribbon(std::span<const Vector3> polyline, float width, Vector3 up = Vector3::up());
+
+    // Loads assets/meshes/NAME.json once per process: flat arrays
+    // {"vertices": [x, y, z, ...], "normals": [...], "uv": [u, v, ...],
+    // "indices": [...]}; normals may be left out and are then computed.
+    // Null (logged, naming the file and what is wrong) when it is missing
+    // or malformed.
+    static std::shared_ptr<const Mesh> Load(std::string_view name);
+    // Reads the asset format; throws LoadError through `ctx` when malformed.
+    static Mesh Read(const Json& json, BindContext& ctx);
 };
 
 enum class PrimitiveType : int32_t { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4 };
 
-// An authored mesh: "Box", or {"primitive": "Cylinder", "radius": 0.3,
-// "height": 1, "size": [1, 2, 1]}.
+// An authored mesh: "Box", {"primitive": "Cylinder", "radius": 0.3,
+// "height": 1, "size": [1, 2, 1]}, or a mesh asset {"asset": "Name"}.
+// Renderers with the same shape share one mesh, so the drawing layer can
+// draw them together.
 struct MeshSource {
     PrimitiveType primitive = PrimitiveType::Box;
     Vector3 size{1, 1, 1};
     float radius = 0.5f;
     float height = 2.0f;
+    std::string asset;
+    // Null only for a mesh asset that cannot be loaded.
     std::shared_ptr<const Mesh> Build() const;
 };
 template <>

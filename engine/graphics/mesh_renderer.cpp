@@ -14,6 +14,7 @@ ENGINE_REGISTER_COMPONENT(MeshRenderer);
 void MeshRenderer::Awake() {
     // Code may have set a mesh already; otherwise build the authored shape
     // (a unit box when nothing was authored).
+    // A mesh asset that cannot be loaded (already logged) draws nothing.
     if (!mesh_) mesh_ = _mesh.Build();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What there is to draw: every enabled renderer and directional light, in
-// the order they were enabled. The drawing layer reads it each frame.
+// the order they were enabled, and the environments (the latest enabled is
+// in force). The drawing layer reads it each frame.
 #include <vector>
 
 #include "engine/core/runtime_service.h"
@@ -9,6 +10,8 @@ namespace engine {
 
 class Renderer;
 class DirectionalLight;
+class Environment;
+class BlobShadow;
 
 class RenderRegistry : public RuntimeService {
 public:
@@ -20,10 +23,18 @@ public:
     // The first enabled light, or null.
     DirectionalLight* mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
     const std::vector<DirectionalLight*>& lights() const { return lights_; }
+    void Add(Environment* environment);
+    void Remove(Environment* environment);
+    Environment* environment() const { return environments_.empty() ? nullptr : environments_.back(); }
+    void Add(BlobShadow* blob);
+    void Remove(BlobShadow* blob);
+    const std::vector<BlobShadow*>& blobShadows() const { return blobs_; }
 
 private:
     std::vector<Renderer*> renderers_;
     std::vector<DirectionalLight*> lights_;
+    std::vector<Environment*> environments_;
+    std::vector<BlobShadow*> blobs_;
 };
 
 }  // namespace engine

@@ -95,5 +95,9 @@ void RenderRegistry::Add(Renderer* renderer) { AddOnce(renderers_, renderer); }
 void RenderRegistry::Remove(Renderer* renderer) { RemoveItem(renderers_, renderer); }
 void RenderRegistry::Add(DirectionalLight* light) { AddOnce(lights_, light); }
 void RenderRegistry::Remove(DirectionalLight* light) { RemoveItem(lights_, light); }
+void RenderRegistry::Add(Environment* environment) { AddOnce(environments_, environment); }
+void RenderRegistry::Remove(Environment* environment) { RemoveItem(environments_, environment); }
+void RenderRegistry::Add(BlobShadow* blob) { AddOnce(blobs_, blob); }
+void RenderRegistry::Remove(BlobShadow* blob) { RemoveItem(blobs_, blob); }
 
 }  // namespace engine

@@ -90,6 +90,25 @@ float DampingFromDrag(float drag) {
 
 }  // namespace
 
+// Bullet's solver grows its scratch arrays to the most contacts a step has
+// seen, one reallocation at a time. Room for a busy scene up front keeps
+// the growth out of play.
+class PreparedSolver : public btSequentialImpulseConstraintSolver {
+public:
+    PreparedSolver() {
+        constexpr int kContacts = 1024;
+        m_tmpSolverBodyPool.reserve(256);
+        m_tmpSolverContactConstraintPool.reserve(kContacts);
+        m_tmpSolverContactFrictionConstraintPool.reserve(2 * kContacts);
+        m_tmpSolverContactRollingFrictionConstraintPool.reserve(kContacts);
+        m_tmpSolverNonContactConstraintPool.reserve(256);
+        m_orderTmpConstraintPool.reserve(kContacts);
+        m_orderNonContactConstraintPool.reserve(256);
+        m_orderFrictionConstraintPool.reserve(2 * kContacts);
+        m_tmpConstraintSizesPool.reserve(256);
+    }
+};
+
 // Decides which broadphase pairs reach the narrowphase: the layer matrix
 // first, then the kinds of the two parties.
 struct PhysicsWorld::OverlapFilter : btOverlapFilterCallback {
@@ -110,7 +129,7 @@ PhysicsWorld::PhysicsWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<PreparedSolver>()),
       filter_(std::make_unique<OverlapFilter>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
@@ -155,6 +174,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
         return;
     }
     const auto a = static_cast<size_t>(layerA), b = static_cast<size_t>(layerB);
+    if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;  // no change: no filter to rebuild
     if (ignore) {
         layerMasks_[a] &= ~(1u << b);
         layerMasks_[b] &= ~(1u << a);
@@ -181,6 +201,7 @@ void PhysicsWorld::ApplyFilter(Collider& collider, int layer) {
 }
 
 void PhysicsWorld::RefreshAllFilters() {
+    ++filterRebuilds_;
     for (Rigidbody* body : bodies_) {
         RefreshBody(*body);
         for (Collider* f : body->followers_) ApplyFilter(*f, f->layer_);
@@ -246,10 +267,14 @@ void PhysicsWorld::MakeStandalone(Collider& collider) {
     object->setWorldTransform(ToBullet(p, q));
     collider.lastPosition_ = collider.transform()->position();
     collider.lastRotation_ = collider.transform()->rotation();
+    collider.lastWorldChange_ = collider.transform()->worldChangeCount();
     collider.layer_ = collider.gameObject()->layer();
     collider.object_ = std::move(object);
     world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
                                static_cast<int>(collisionMaskOf(collider.layer_)));
+    // As Bullet keeps its static bodies: never active, so the step neither
+    // recomputes its bounds nor keeps what rests on it awake.
+    collider.object_->setActivationState(ISLAND_SLEEPING);
     statics_.push_back(&collider);
 }
 
@@ -477,6 +502,11 @@ void PhysicsWorld::PlaceFollowers(Rigidbody& body) {
 
 // ----------------------------------------------------------------- step
 
+void PhysicsWorld::BeforeSceneUnload() {
+    // The scene going away still holds its meshes: a reload finds them.
+    meshShapes_.DropUnused();
+}
+
 void PhysicsWorld::PhysicsStep(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;
     stepping_ = true;
@@ -567,8 +597,10 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         const int layer = c->gameObject()->layer();
         if (layer != c->layer_) ApplyFilter(*c, layer);
         const Transform* t = c->transform();
+        if (t->worldChangeCount() == c->lastWorldChange_) continue;  // not moved since the last look
         const Vector3 p = t->position();
         const Quaternion q = t->rotation();
+        c->lastWorldChange_ = t->worldChangeCount();
         if (SamePose(p, q, c->lastPosition_, c->lastRotation_)) continue;
         c->lastPosition_ = p;
         c->lastRotation_ = q;

@@ -12,6 +12,7 @@
 #include "engine/core/runtime_service.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/contact_tracker.h"
+#include "engine/physics/mesh_shape_cache.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -38,11 +39,13 @@ public:
     // One Bullet step of exactly `dt`, scene poses synced on both sides,
     // then contact delivery.
     void PhysicsStep(float dt) override;
+    void BeforeSceneUnload() override;
 
     Vector3 gravity() const { return gravity_; }
     void SetGravity(Vector3 gravity);
 
-    // Symmetric layer collision matrix; everything collides by default.
+    // Symmetric layer collision matrix; everything collides by default. A
+    // change re-files every collider (setting what is already set does not).
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
     uint32_t collisionMaskOf(int layer) const { return layerMasks_[static_cast<size_t>(layer & 31)]; }
@@ -50,6 +53,8 @@ public:
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  bool hitTriggers) const;
 
+    // How often every collider was re-filed after a matrix change.
+    int filterRebuilds() const { return filterRebuilds_; }
     int bodyCount() const { return static_cast<int>(bodies_.size()); }
     int colliderCount() const { return static_cast<int>(colliders_.size()); }
 
@@ -69,6 +74,7 @@ public:
     btRigidBody* BulletBody(Rigidbody& body) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
+    MeshShapeCache& meshShapes() { return meshShapes_; }
 
 private:
     struct OverlapFilter;
@@ -89,6 +95,7 @@ private:
     void SyncAfterStep(float dt);
     void PlaceFollowers(Rigidbody& body);
 
+    MeshShapeCache meshShapes_;  // outlives every collision object below
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
@@ -98,6 +105,7 @@ private:
 
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<uint32_t, kLayerCount> layerMasks_{};
+    int filterRebuilds_ = 0;
     std::vector<Rigidbody*> bodies_;     // by hierarchy depth
     std::vector<Collider*> colliders_;   // every collider in the world
     std::vector<Collider*> statics_;     // standalone colliders without a body

@@ -1,9 +1,13 @@
 #include "engine/render/mesh_cache.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/gl.h"
+
 #include <cstring>
 
 #include "engine/graphics/mesh.h"
-#include "engine/render/gl.h"
 
 namespace engine {
 
@@ -98,6 +102,16 @@ void MeshCache::Upload(const Mesh& mesh, Entry& e) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     e.gpu.indexCount = static_cast<int>(mesh.indices.size());
+    Vector3 low = mesh.vertices.empty() ? Vector3{} : mesh.vertices[0], high = low;
+    for (const Vector3& p : mesh.vertices) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    const Vector3 centre = (low + high) * 0.5f;
+    float radius = 0.0f;
+    for (const Vector3& p : mesh.vertices) radius = std::max(radius, (p - centre).sqrMagnitude());
+    e.gpu.centre[0] = centre.x, e.gpu.centre[1] = centre.y, e.gpu.centre[2] = centre.z;
+    e.gpu.radius = std::sqrt(radius);
     e.vertexData = mesh.vertices.data();
     e.indexData = mesh.indices.data();
     e.vertexCount = mesh.vertices.size();

@@ -18,6 +18,9 @@ struct GpuMesh {
     unsigned vbo = 0;
     unsigned ibo = 0;
     int indexCount = 0;
+    // A sphere around the vertices, in the mesh's own space, for culling.
+    float centre[3] = {0, 0, 0};
+    float radius = 0.0f;
 };
 
 class MeshCache {

@@ -1,10 +1,12 @@
 #include "engine/render/scene_renderer.h"
 
+#include "engine/render/gl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -15,146 +17,33 @@
 #include "engine/fx/particle_service.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/trail_renderer.h"
+#include "engine/graphics/blob_shadow.h"
 #include "engine/graphics/directional_light.h"
+#include "engine/graphics/environment.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_registry.h"
 #include "engine/graphics/shader.h"
-#include "engine/render/gl.h"
+#include "engine/render/scene_shaders.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
 
 namespace {
 
-const char* kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-    // One triangle over the whole screen.
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProjection;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform int uOrthographic;
-out vec4 outColor;
-void main() {
-    float elevation;
-    if (uOrthographic != 0) {
-        elevation = vNdc.y * 0.5;
-    } else {
-        vec4 nearPoint = uInvViewProjection * vec4(vNdc, -1.0, 1.0);
-        vec4 farPoint = uInvViewProjection * vec4(vNdc, 1.0, 1.0);
-        vec3 ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-        elevation = ray.y;
-    }
-    vec3 color = elevation >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(elevation, 0.0, 1.0), 0.55))
-                                  : mix(uHorizon, uGround, clamp(-elevation * 3.0, 0.0, 1.0));
-    outColor = vec4(color, 1.0);
-}
-)";
-
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-uniform vec4 uUvTransform;  // scale xy, offset zw
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec2 vMeshUv;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vMeshUv = aUv;
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    gl_Position = uViewProjection * world;
-}
-)";
-const char* kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec2 vMeshUv;
-uniform sampler2D uTexture;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform int uLit;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec4 uEdgeColor;
-uniform float uEdgeWidth;
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-out vec4 outColor;
-void main() {
-    vec4 base = texture(uTexture, vUv) * uColor;
-    if (uEdgeWidth > 0.0) {
-        float edge = min(vMeshUv.x, 1.0 - vMeshUv.x);
-        base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
-    }
-    vec3 toCamera = uCameraPosition - vWorld;
-    vec3 color = base.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        // Sky from above, a darker bounce from below: faces of one shape
-        // never shade alike, so edges and corners read.
-        vec3 ambient = uAmbient * (0.7 + 0.3 * n.y);
-        color = base.rgb * (ambient + uLightColor * diffuse);
-    }
-    color += uEmission;
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
-    outColor = vec4(mix(color, uFogColor, fog), base.a);
-}
-)";
-
-const char* kEffectVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-const char* kEffectFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform int uSoft;
-out vec4 outColor;
-void main() {
-    float a;
-    if (uSoft != 0) {
-        a = 1.0 - smoothstep(0.55, 1.0, length(vUv * 2.0 - 1.0));  // a round spot
-    } else {
-        float across = abs(vUv.y * 2.0 - 1.0);
-        a = 1.0 - across * across * across * across;  // a ribbon soft at its sides
-    }
-    outColor = vec4(vColor.rgb, vColor.a * a);
-}
-)";
-
 constexpr size_t kInitialEffectVertices = 16384;
+constexpr int kShadowMapSize = 1024;
+// Half the side of the square of ground that gets sun shadows, and how
+// far ahead of the camera its middle lies.
+constexpr float kShadowRadius = 20.0f;
+constexpr float kShadowReach = 15.0f;
+// Meshes bigger than this (road ribbons, the ground) receive shadows but
+// cast none: they lie flat under everything else.
+constexpr float kLargestCaster = 40.0f;
+enum EffectRange { kBlobs = 0, kRibbons = 1, kSpots = 2, kGlints = 3, kEnd = 4 };
 
 glm::vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
+glm::vec3 Vec(Vector3 v) { return {v.x, v.y, v.z}; }
 
 glm::mat4 LocalMatrix(const Transform& t) {
     const Vector3 p = t.localPosition();
@@ -193,29 +82,64 @@ const TextureSlot* FindSlot(const Material& material, int id) {
     return nullptr;
 }
 
+// The six planes of the view volume, each (normal, distance) facing in.
+void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
+    const glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (int i = 0; i < 6; ++i) planes[i] /= glm::length(glm::vec3(planes[i]));
+}
+
+bool SphereInView(const glm::vec4 planes[6], glm::vec3 centre, float radius) {
+    for (int i = 0; i < 6; ++i)
+        if (glm::dot(glm::vec3(planes[i]), centre) + planes[i].w < -radius) return false;
+    return true;
+}
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
+    if (groundVbo_) glDeleteBuffers(1, &groundVbo_);
+    if (groundVao_) glDeleteVertexArrays(1, &groundVao_);
     if (effectVbo_) glDeleteBuffers(1, &effectVbo_);
     if (effectVao_) glDeleteVertexArrays(1, &effectVao_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
 bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
+    using namespace scene_shaders;
     textures_ = &textures;
     if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
+    if (!ground_.Build("ground", kGroundVertex, kGroundFragment, error)) return false;
     if (!lit_.Build("lit", kLitVertex, kLitFragment, error)) return false;
+    if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
     skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"),
-                    sky_.Uniform("uGround"), sky_.Uniform("uOrthographic")};
-    litUniforms_ = {lit_.Uniform("uModel"),          lit_.Uniform("uViewProjection"), lit_.Uniform("uNormalMatrix"),
-                    lit_.Uniform("uColor"),          lit_.Uniform("uEmission"),       lit_.Uniform("uUvTransform"),
-                    lit_.Uniform("uLit"),            lit_.Uniform("uLightDirection"), lit_.Uniform("uLightColor"),
-                    lit_.Uniform("uAmbient"),        lit_.Uniform("uEdgeColor"),      lit_.Uniform("uEdgeWidth"),
-                    lit_.Uniform("uCameraPosition"), lit_.Uniform("uFogColor"),       lit_.Uniform("uFogRange")};
+                    sky_.Uniform("uGround"),           sky_.Uniform("uToSun"),  sky_.Uniform("uSunColor"),
+                    sky_.Uniform("uOrthographic")};
+    groundUniforms_ = {ground_.Uniform("uViewProjection"), ground_.Uniform("uCentre"),
+                       ground_.Uniform("uExtent"),         ground_.Uniform("uColorA"),
+                       ground_.Uniform("uColorB"),         ground_.Uniform("uPattern"),
+                       ground_.Uniform("uTime"),           ground_.Uniform("uCameraPosition"),
+                       ground_.Uniform("uFogColor"),       ground_.Uniform("uFogRange"),
+                       ground_.Uniform("uLight")};
+    litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uShadowMatrix"),  lit_.Uniform("uEmission"),
+                    lit_.Uniform("uUvTransform"),    lit_.Uniform("uLit"),           lit_.Uniform("uLightDirection"),
+                    lit_.Uniform("uLightColor"),     lit_.Uniform("uAmbientSky"),    lit_.Uniform("uAmbientGround"),
+                    lit_.Uniform("uEdgeColor"),      lit_.Uniform("uEdgeWidth"),     lit_.Uniform("uCameraPosition"),
+                    lit_.Uniform("uFogColor"),       lit_.Uniform("uFogRange"),      lit_.Uniform("uShadows"),
+                    lit_.Uniform("uShadowStrength"), lit_.Uniform("uShadowTexel")};
     lit_.Use();
     glUniform1i(lit_.Uniform("uTexture"), 0);
+    glUniform1i(lit_.Uniform("uShadowMap"), 1);
+    shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
+    litInstances_ = lit_.Uniform("uInstances");
+    shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
     properties_ = {Shader::PropertyToID("_EmissionColor"), Shader::PropertyToID("_EdgeColor"),
                    Shader::PropertyToID("_EdgeWidth")};
@@ -232,20 +156,83 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(EffectVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(EffectVertex, r)));
+
+    const float square[] = {-1, 0, -1, 1, 0, -1, -1, 0, 1, 1, 0, 1};
+    glGenVertexArrays(1, &groundVao_);
+    glGenBuffers(1, &groundVbo_);
+    glBindVertexArray(groundVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, groundVbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(square), square, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glBindVertexArray(0);
 
-    opaque_.reserve(512);
+    if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
+
+    opaque_.reserve(1024);
     transparent_.reserve(128);
+    instances_.reserve(1024);
     effectVertices_.reserve(kInitialEffectVertices);
     return true;
 }
 
+void SceneRenderer::SetShadowMode(ShadowMode mode) {
+    shadowMode_ = mode == ShadowMode::Map && !shadowMap_.ready() ? ShadowMode::Blob : mode;
+}
+
+void SceneRenderer::ReadLighting(const Environment* environment, float farPlane) {
+    Lighting& l = lighting_;
+    if (environment) {
+        const Environment& e = *environment;
+        l.direction = Vec(e.SunDirection(view_.forward));
+        l.color = Rgb(e.sunColor()) * e.sunIntensity();
+        l.ambientSky = Rgb(e.ambientSky());
+        l.ambientGround = Rgb(e.ambientGround());
+        l.zenith = Rgb(e.skyZenith());
+        l.horizon = Rgb(e.skyHorizon());
+        l.fog = Rgb(e.fogColor());
+        l.skyGround = Rgb(e.groundColor());
+        l.drawDistance = std::min(e.drawDistance(), farPlane);
+        l.fogEnd = std::min(e.fogEnd(), l.drawDistance);
+        l.fogStart = std::min(e.fogStart(), l.fogEnd - 1.0f);
+        l.shadowStrength = e.shadowStrength();
+        return;
+    }
+    // No environment: the sky from the camera's background, the first
+    // directional light, no shadows.
+    const glm::vec3 base = Rgb(view_.background);
+    l.zenith = base * 0.72f;
+    l.horizon = glm::mix(base, glm::vec3(1.0f), 0.5f);
+    l.fog = l.horizon;
+    l.skyGround = glm::mix(l.horizon, base * 0.45f, 0.7f);
+    l.fogEnd = std::min(farPlane, 260.0f);
+    l.fogStart = l.fogEnd * 0.35f;
+    l.drawDistance = farPlane;
+    l.shadowStrength = 0.0f;
+    const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
+    const DirectionalLight* light = registry ? registry->mainLight() : nullptr;
+    if (light) {
+        l.direction = Vec(light->direction());
+        l.color = Rgb(light->color() * light->intensity());
+        // Sky from above, a darker bounce from below.
+        l.ambientSky = Rgb(light->ambient());
+        l.ambientGround = Rgb(light->ambient()) * 0.4f;
+    } else {
+        // No light: flat ambient only, bright enough to see shapes.
+        l.direction = {0, -1, 0};
+        l.color = glm::vec3(0.0f);
+        l.ambientSky = l.ambientGround = glm::vec3(1.0f);
+    }
+}
+
 void SceneRenderer::Draw(int width, int height) {
-    meshDraws_ = 0;
+    meshDraws_ = drawCalls_ = culled_ = 0;
     opaque_.clear();
     transparent_.clear();
+    instances_.clear();
     effectVertices_.clear();
-    trailVertexCount_ = 0;
+    std::fill(std::begin(effectRanges_), std::end(effectRanges_), 0);
+    shadowsDrawn_ = false;
 
     Runtime& runtime = Runtime::Current();
     if (CameraRigService* rig = runtime.FindService<CameraRigService>()) rig->UpdateNow();
@@ -259,62 +246,90 @@ void SceneRenderer::Draw(int width, int height) {
         meshes_.EndFrame();
         return;
     }
-    glClear(GL_DEPTH_BUFFER_BIT);
-    DrawSky(width, height);
+    const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
+    const Environment* environment = registry ? registry->environment() : nullptr;
+    ReadLighting(environment, camera->farClipPlane());
+    FrustumPlanes(view_.viewProjection, frustum_);
 
     const TimeState& time = runtime.time();
     const float now = static_cast<float>(time.time) + time.deltaTime;  // the trail service's clock
+    if (shadowMode_ == ShadowMode::Blob && environment) BuildBlobShadows();
+    effectRanges_[kRibbons] = effectVertices_.size();
     CollectRenderers(now);
-    trailVertexCount_ = effectVertices_.size();
-    if (const ParticleService* particles = runtime.FindService<ParticleService>()) {
+    const ParticleService* particles = runtime.FindService<ParticleService>();
+    // Streaks with the ribbons, then round spots, then glints.
+    for (int pass = 0; pass < 3; ++pass) {
+        const auto mode = static_cast<ParticleSystemRenderMode>(pass == 0 ? 1 : pass == 1 ? 0 : 2);
+        if (pass > 0) effectRanges_[pass == 1 ? kSpots : kGlints] = effectVertices_.size();
+        if (!particles) continue;
         for (const ParticleSystem* system : particles->systems())
-            if (system && system->isActiveAndEnabled() && system->particleCount() > 0) BuildParticles(*system);
+            if (system && system->isActiveAndEnabled() && system->particleCount() > 0 &&
+                system->renderer().renderMode == mode)
+                BuildParticles(*system);
+    }
+    effectRanges_[kEnd] = effectVertices_.size();
+
+    // Copies of one mesh with one material side by side, to draw as one.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
+    });
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+    BuildInstances();
+
+    GLint target = 0, viewport[4] = {0, 0, width, height};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool shadows = shadowMode_ == ShadowMode::Map && environment && lighting_.shadowStrength > 0.0f;
+    if (shadows) {
+        glm::vec3 ahead(view_.forward.x, 0.0f, view_.forward.z);
+        ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
+        const glm::vec3 focus = Vec(view_.position) + ahead * kShadowReach - glm::vec3(0, 2.0f, 0);
+        shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
+        DrawShadowMap(static_cast<int>(opaque_.size()));
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        shadowsDrawn_ = true;
     }
 
-    // Solid first, then see-through far to near over them.
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     lit_.Use();
+    const Lighting& l = lighting_;
     glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-    const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
-    const DirectionalLight* light = registry ? registry->mainLight() : nullptr;
-    if (light) {
-        const Vector3 d = light->direction();
-        const Color c = light->color() * light->intensity();
-        glUniform3f(litUniforms_.lightDirection, d.x, d.y, d.z);
-        glUniform3f(litUniforms_.lightColor, c.r, c.g, c.b);
-        const Color a = light->ambient();
-        glUniform3f(litUniforms_.ambient, a.r, a.g, a.b);
-    } else {
-        // No light: flat ambient only, bright enough to see shapes.
-        glUniform3f(litUniforms_.lightDirection, 0, -1, 0);
-        glUniform3f(litUniforms_.lightColor, 0, 0, 0);
-        glUniform3f(litUniforms_.ambient, 1.0f, 1.0f, 1.0f);
-    }
+    glUniformMatrix4fv(litUniforms_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
+    glUniform1i(litUniforms_.shadows, shadowsDrawn_ ? 1 : 0);
+    glUniform1f(litUniforms_.shadowStrength, l.shadowStrength);
+    glUniform2f(litUniforms_.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+    glUniform3f(litUniforms_.lightDirection, l.direction.x, l.direction.y, l.direction.z);
+    glUniform3f(litUniforms_.lightColor, l.color.x, l.color.y, l.color.z);
+    glUniform3f(litUniforms_.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
+    glUniform3f(litUniforms_.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
     glUniform3f(litUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(litUniforms_.fogColor, horizon_.x, horizon_.y, horizon_.z);
-    const float farPlane = camera->farClipPlane();
-    const float fogEnd = std::min(farPlane, 260.0f);
-    glUniform2f(litUniforms_.fogRange, fogEnd * 0.35f, fogEnd);
+    glUniform3f(litUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(litUniforms_.fogRange, l.fogStart, l.fogEnd);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
-    for (const MeshDraw& d : opaque_) DrawMesh(d);
+    for (size_t i = 0; i < opaque_.size();) {
+        size_t j = i + 1;
+        while (j < opaque_.size() && opaque_[j].mesh == opaque_[i].mesh && opaque_[j].material == opaque_[i].material)
+            ++j;
+        DrawRun(opaque_[i], static_cast<int>(j - i), false);
+        i = j;
+    }
 
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+    // What nothing covers: the ground, then the sky behind it all.
+    if (environment) DrawGround(*environment, static_cast<float>(time.time));
+    DrawSky();
+
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    // A see-through shape shows only its near side, or its far side would
-    // blend in twice.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    for (const MeshDraw& d : transparent_) DrawMesh(d);
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-
     if (!effectVertices_.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, effectVbo_);
         const size_t bytes = effectVertices_.size() * sizeof(EffectVertex);
@@ -323,11 +338,36 @@ void SceneRenderer::Draw(int width, int height) {
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(effectCapacity_), nullptr, GL_STREAM_DRAW);
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), effectVertices_.data());
+    }
+    if (effectRanges_[kRibbons] > 0) {
+        // Blob shadows lie on the road under the see-through things.
         effects_.Use();
         glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
         glBindVertexArray(effectVao_);
-        DrawEffects(0, trailVertexCount_, false);
-        DrawEffects(trailVertexCount_, effectVertices_.size() - trailVertexCount_, true);
+        DrawEffects(0, effectRanges_[kRibbons], 1);
+        glBindVertexArray(0);
+    }
+
+    lit_.Use();
+    // A see-through shape shows only its near side, or its far side would
+    // blend in twice.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (const MeshDraw& d : transparent_) {
+        // Fronts wind clockwise; a mirroring scale turns them round.
+        glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.0f ? GL_CCW : GL_CW);
+        DrawRun(d, 1, false);
+    }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+
+    if (effectRanges_[kEnd] > effectRanges_[kRibbons]) {
+        effects_.Use();
+        glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+        glBindVertexArray(effectVao_);
+        DrawEffects(effectRanges_[kRibbons], effectRanges_[kSpots] - effectRanges_[kRibbons], 0);
+        DrawEffects(effectRanges_[kSpots], effectRanges_[kGlints] - effectRanges_[kSpots], 1);
+        DrawEffects(effectRanges_[kGlints], effectRanges_[kEnd] - effectRanges_[kGlints], 2);
         glBindVertexArray(0);
     }
     glDepthMask(GL_TRUE);
@@ -336,23 +376,41 @@ void SceneRenderer::Draw(int width, int height) {
     meshes_.EndFrame();
 }
 
-void SceneRenderer::DrawSky(int width, int height) {
-    (void)width;
-    (void)height;
-    const Color bg = view_.background;
-    const glm::vec3 base = Rgb(bg);
-    const glm::vec3 zenith = base * 0.72f;
-    horizon_ = glm::mix(base, glm::vec3(1.0f), 0.5f);
-    const glm::vec3 ground = glm::mix(horizon_, base * 0.45f, 0.7f);
-    glDisable(GL_DEPTH_TEST);
+void SceneRenderer::DrawShadowMap(int runsEnd) {
+    shadowMap_.Begin();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    shadow_.Use();
+    glUniformMatrix4fv(shadowLightViewProjection_, 1, GL_FALSE, glm::value_ptr(shadowMap_.lightViewProjection()));
+    for (int i = 0; i < runsEnd;) {
+        int j = i + 1;
+        while (j < runsEnd && opaque_[j].mesh == opaque_[i].mesh) ++j;
+        if (opaque_[i].mesh->radius <= kLargestCaster && !IsUnlit(opaque_[i].material))
+            DrawRun(opaque_[i], j - i, true);
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::DrawSky() {
+    const Lighting& l = lighting_;
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     sky_.Use();
     const glm::mat4 inverse = glm::inverse(view_.viewProjection);
     glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3f(skyUniforms_.zenith, zenith.x, zenith.y, zenith.z);
-    glUniform3f(skyUniforms_.horizon, horizon_.x, horizon_.y, horizon_.z);
-    glUniform3f(skyUniforms_.ground, ground.x, ground.y, ground.z);
+    glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
+    glUniform3f(skyUniforms_.horizon, l.horizon.x, l.horizon.y, l.horizon.z);
+    glUniform3f(skyUniforms_.ground, l.skyGround.x, l.skyGround.y, l.skyGround.z);
+    const glm::vec3 toSun = -l.direction;
+    glUniform3f(skyUniforms_.toSun, toSun.x, toSun.y, toSun.z);
+    glUniform3f(skyUniforms_.sunColor, l.color.x, l.color.y, l.color.z);
     glUniform1i(skyUniforms_.orthographic, view_.orthographic ? 1 : 0);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -360,9 +418,32 @@ void SceneRenderer::DrawSky(int width, int height) {
     glDepthMask(GL_TRUE);
 }
 
+void SceneRenderer::DrawGround(const Environment& e, float time) {
+    const Lighting& l = lighting_;
+    ground_.Use();
+    glDepthMask(GL_TRUE);
+    glUniformMatrix4fv(groundUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+    glUniform3f(groundUniforms_.centre, view_.position.x, e.groundHeight(), view_.position.z);
+    glUniform1f(groundUniforms_.extent, l.drawDistance);
+    const Color a = e.groundColor(), b = e.groundColor2();
+    glUniform3f(groundUniforms_.colorA, a.r, a.g, a.b);
+    glUniform3f(groundUniforms_.colorB, b.r, b.g, b.b);
+    glUniform1i(groundUniforms_.pattern, static_cast<int>(e.groundPattern()));
+    glUniform1f(groundUniforms_.time, time);
+    glUniform3f(groundUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+    glUniform3f(groundUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(groundUniforms_.fogRange, l.fogStart, l.fogEnd);
+    const glm::vec3 light = l.ambientSky + l.color * std::max(-l.direction.y, 0.0f);
+    glUniform3f(groundUniforms_.light, light.x, light.y, light.z);
+    glBindVertexArray(groundVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+}
+
 void SceneRenderer::CollectRenderers(float now) {
     const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
     if (!registry) return;
+    const glm::vec3 eye = Vec(view_.position);
     for (const Renderer* r : registry->renderers()) {
         if (!r || !r->isActiveAndEnabled()) continue;
         if (const auto* trail = dynamic_cast<const TrailRenderer*>(r)) {
@@ -376,24 +457,37 @@ void SceneRenderer::CollectRenderers(float now) {
         const Material* material = meshRenderer->sharedMaterial();
         const Color color = (material ? material->color() : Color::white()) * meshRenderer->color();
         if (color.a <= 0.0f) continue;
+        const glm::mat4 model = LocalToWorld(*meshRenderer->transform());
+        const glm::vec3 centre = glm::vec3(model * glm::vec4(gpu->centre[0], gpu->centre[1], gpu->centre[2], 1.0f));
+        const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                      glm::length(glm::vec3(model[2]))});
+        const float radius = gpu->radius * scale;
+        if (glm::length(centre - eye) - radius > lighting_.drawDistance || !SphereInView(frustum_, centre, radius)) {
+            ++culled_;
+            continue;
+        }
         const Vector3 offset = meshRenderer->transform()->position() - view_.position;
-        const MeshDraw draw{meshRenderer, gpu, color, Vector3::Dot(offset, view_.forward)};
+        const MeshDraw draw{meshRenderer, gpu, material, color, Vector3::Dot(offset, view_.forward), model, 0};
         (color.a < 0.999f ? transparent_ : opaque_).push_back(draw);
     }
 }
 
-void SceneRenderer::DrawMesh(const MeshDraw& draw) {
-    const MeshRenderer& r = *draw.renderer;
-    const Material* material = r.sharedMaterial();
-    const glm::mat4 model = LocalToWorld(*r.transform());
-    const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(model));
-    // Fronts wind clockwise; a mirroring scale turns them round.
-    glFrontFace(glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW);
-    glUniformMatrix4fv(litUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(litUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4f(litUniforms_.color, draw.color.r, draw.color.g, draw.color.b, draw.color.a);
-    glUniform1i(litUniforms_.lit, IsUnlit(material) ? 0 : 1);
+void SceneRenderer::BuildInstances() {
+    auto add = [this](MeshDraw& d) {
+        d.instance = static_cast<uint32_t>(instances_.size());
+        Instance in;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column) in.rows[row * 4 + column] = d.model[column][row];
+        in.color[0] = d.color.r, in.color[1] = d.color.g, in.color[2] = d.color.b, in.color[3] = d.color.a;
+        instances_.push_back(in);
+    };
+    for (MeshDraw& d : opaque_) add(d);
+    for (MeshDraw& d : transparent_) add(d);
+}
 
+void SceneRenderer::BindMaterial(const MeshDraw& draw) {
+    const Material* material = draw.material;
+    glUniform1i(litUniforms_.lit, IsUnlit(material) ? 0 : 1);
     unsigned texture = textures_->white();
     Vector2 scale{1, 1}, offset{};
     Color emission = Color::black(), edge = Color::clear();
@@ -416,9 +510,23 @@ void SceneRenderer::DrawMesh(const MeshDraw& draw) {
     glUniform4f(litUniforms_.edgeColor, edge.r, edge.g, edge.b, edge.a);
     glUniform1f(litUniforms_.edgeWidth, std::isfinite(edgeWidth) ? std::clamp(edgeWidth, 0.0f, 0.5f) : 0.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBindVertexArray(draw.mesh->vao);
-    glDrawElements(GL_TRIANGLES, draw.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++meshDraws_;
+}
+
+void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
+    using scene_shaders::kInstancesPerBatch;
+    if (!depthOnly) BindMaterial(first);
+    glBindVertexArray(first.mesh->vao);
+    const int location = depthOnly ? shadowInstances_ : litInstances_;
+    static_assert(sizeof(Instance) == 16 * sizeof(float), "four vectors a copy");
+    for (int done = 0; done < count; done += kInstancesPerBatch) {
+        const int batch = std::min(kInstancesPerBatch, count - done);
+        const Instance& from = instances_[first.instance + static_cast<uint32_t>(done)];
+        glUniform4fv(location, batch * 4, from.rows);
+        glDrawElementsInstanced(GL_TRIANGLES, first.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch);
+        if (!depthOnly) ++drawCalls_;
+    }
+    glBindVertexArray(0);
+    if (!depthOnly) meshDraws_ += count;
 }
 
 void SceneRenderer::PushEffectQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, float vA,
@@ -471,22 +579,51 @@ void SceneRenderer::BuildTrail(const TrailRenderer& trail, float now) {
 
 void SceneRenderer::BuildParticles(const ParticleSystem& system) {
     const Vector3 right = view_.right, up = view_.up;
+    const ParticleSystem::RendererModule& look = system.renderer();
     for (const Particle& p : system.particles()) {
         if (p.size <= 0.0f) continue;
         const Vector3 centre = system.WorldPosition(p);
-        const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
         // Fade out over the last third of the particle's life.
         const float life = p.lifetime > 0.0f ? p.age / p.lifetime : 1.0f;
         Color c = p.color;
         c.a *= std::clamp((1.0f - life) * 3.0f, 0.0f, 1.0f);
         if (c.a <= 0.0f) continue;
+        if (look.renderMode == ParticleSystemRenderMode::Stretch) {
+            // A streak along its motion, as wide as the particle.
+            const Vector3 velocity = system.WorldVelocity(p);
+            const float speed = velocity.magnitude();
+            const Vector3 along = speed > 1e-4f ? velocity / speed : view_.forward;
+            const float length = p.size * look.lengthScale + speed * look.velocityScale;
+            Vector3 side = Vector3::Cross(along, view_.position - centre);
+            side = side.sqrMagnitude() > 1e-10f ? side.normalized() * (p.size * 0.5f) : right * (p.size * 0.5f);
+            const Vector3 head = centre + along * (length * 0.5f), tail = centre - along * (length * 0.5f);
+            Color faded = c;
+            faded.a = 0.0f;
+            PushEffectQuad(tail - side, tail + side, head + side, head - side, faded, c, 0.0f, 1.0f);
+            continue;
+        }
+        const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
         PushEffectQuad(centre - r - u, centre - r + u, centre + r + u, centre + r - u, c, c, 0.0f, 1.0f);
     }
 }
 
-void SceneRenderer::DrawEffects(size_t first, size_t count, bool soft) {
+void SceneRenderer::BuildBlobShadows() {
+    const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
+    if (!registry) return;
+    for (const BlobShadow* blob : registry->blobShadows()) {
+        if (!blob || !blob->isActiveAndEnabled()) continue;
+        const Vector3 p = blob->transform()->position() + Vector3{0.0f, blob->lift(), 0.0f};
+        const float r = blob->radius();
+        if ((p - view_.position).magnitude() - r > lighting_.drawDistance) continue;
+        const Color c{0.0f, 0.0f, 0.0f, std::clamp(blob->strength(), 0.0f, 1.0f)};
+        PushEffectQuad(p + Vector3{-r, 0, -r}, p + Vector3{-r, 0, r}, p + Vector3{r, 0, r}, p + Vector3{r, 0, -r}, c, c,
+                       0.0f, 1.0f);
+    }
+}
+
+void SceneRenderer::DrawEffects(size_t first, size_t count, int soft) {
     if (count == 0) return;
-    glUniform1i(effectUniforms_.soft, soft ? 1 : 0);
+    glUniform1i(effectUniforms_.soft, soft);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
 }
 

@@ -1,11 +1,20 @@
 #pragma once
-// Draws the scene as the main camera sees it: the sky as a gradient around
-// the camera's background colour, every enabled mesh renderer (material
-// colour times renderer colour, main texture with its offset and scale,
-// lit by the first directional light plus its ambient; see-through ones
-// after the solid ones, far to near), trails as ribbons facing the camera,
-// and particles as camera-facing soft quads. Distant geometry fades into
-// the horizon colour so depth reads at a glance.
+// Draws the scene as the main camera sees it.
+//
+// With an Environment in force: its sun (placed relative to the view),
+// light from the sky and the ground, soft shadows from a shadow map fitted
+// around what the camera looks at (or round blob shadows where the map is
+// off), the patterned ground beyond everything, fog into the horizon and
+// the sky with its sun drawn last behind it all. Without one, the sky is a
+// gradient around the camera's background colour, lit by the first
+// directional light.
+//
+// Every enabled mesh renderer is drawn (material colour times renderer
+// colour, main texture with its offset and scale), unless it lies beyond
+// the draw distance or outside the view. Copies of one mesh with one
+// material are drawn together, instanced, in one call. See-through ones
+// come after the solid ones, far to near; then trails as ribbons facing the
+// camera and particles as soft spots, streaks or glints.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
@@ -18,17 +27,23 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/math/color.h"
+#include "engine/math/vector3.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_cache.h"
+#include "engine/render/shadow_map.h"
 
 namespace engine {
 
+class Environment;
 class Material;
 class MeshRenderer;
 class ParticleSystem;
 class TextureCache;
 class TrailRenderer;
+
+enum class ShadowMode { Map, Blob, Off };
 
 class SceneRenderer {
 public:
@@ -41,8 +56,17 @@ public:
     // Draws into the bound target of `width` × `height` pixels.
     void Draw(int width, int height);
 
+    // Map by default; blob shadows when asked for, or when the driver
+    // cannot draw into a depth texture.
+    void SetShadowMode(ShadowMode mode);
+    ShadowMode shadowMode() const { return shadowMode_; }
+
     const CameraView& view() const { return view_; }
+    // Mesh renderers drawn last frame (each copy counts), the draw calls
+    // they took, and those left out as too far or out of view.
     int lastMeshDraws() const { return meshDraws_; }
+    int lastDrawCalls() const { return drawCalls_; }
+    int lastCulled() const { return culled_; }
     int lastEffectVertices() const { return static_cast<int>(effectVertices_.size()); }
     MeshCache& meshes() { return meshes_; }
 
@@ -50,33 +74,65 @@ private:
     struct MeshDraw {
         const MeshRenderer* renderer;
         const GpuMesh* mesh;
+        const Material* material;
         Color color;
         float depth;
+        glm::mat4 model;
+        uint32_t instance;  // first of its run in the instance buffer
+    };
+    struct Instance {
+        float rows[12];  // the model matrix's top three rows
+        float color[4];
     };
     struct EffectVertex {
         float x, y, z, u, v;
         float r, g, b, a;
     };
+    struct Lighting {
+        glm::vec3 direction{0, -1, 0};
+        glm::vec3 color{0.0f};
+        glm::vec3 ambientSky{1.0f}, ambientGround{1.0f};
+        glm::vec3 zenith{0.0f}, horizon{1.0f}, fog{1.0f}, skyGround{0.5f};
+        float fogStart = 90.0f, fogEnd = 260.0f;
+        float drawDistance = 1e9f;
+        float shadowStrength = 0.0f;
+    };
 
-    void DrawSky(int width, int height);
+    void ReadLighting(const Environment* environment, float farPlane);
+    void DrawSky();
+    void DrawGround(const Environment& environment, float time);
+    void DrawShadowMap(int runsEnd);
     void CollectRenderers(float now);
-    void DrawMesh(const MeshDraw& draw);
+    void BuildInstances();
+    void DrawRun(const MeshDraw& first, int count, bool depthOnly);
+    void BindMaterial(const MeshDraw& draw);
     void BuildTrail(const TrailRenderer& trail, float now);
     void BuildParticles(const ParticleSystem& system);
+    void BuildBlobShadows();
     void PushEffectQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, float vA, float vB);
-    void DrawEffects(size_t first, size_t count, bool soft);
+    void DrawEffects(size_t first, size_t count, int soft);
 
     TextureCache* textures_ = nullptr;
     MeshCache meshes_;
-    GlProgram sky_, lit_, effects_;
+    ShadowMap shadowMap_;
+    ShadowMode shadowMode_ = ShadowMode::Map;
+    GlProgram sky_, ground_, lit_, shadow_, effects_;
     struct {
-        int invViewProjection = -1, zenith = -1, horizon = -1, ground = -1, orthographic = -1;
+        int invViewProjection = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
+            orthographic = -1;
     } skyUniforms_;
     struct {
-        int model = -1, viewProjection = -1, normalMatrix = -1, color = -1, emission = -1, uvTransform = -1,
-            lit = -1, lightDirection = -1, lightColor = -1, ambient = -1, edgeColor = -1, edgeWidth = -1,
-            cameraPosition = -1, fogColor = -1, fogRange = -1;
+        int viewProjection = -1, centre = -1, extent = -1, colorA = -1, colorB = -1, pattern = -1, time = -1,
+            cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
+    } groundUniforms_;
+    struct {
+        int viewProjection = -1, shadowMatrix = -1, emission = -1, uvTransform = -1, lit = -1, lightDirection = -1,
+            lightColor = -1, ambientSky = -1, ambientGround = -1, edgeColor = -1, edgeWidth = -1,
+            cameraPosition = -1, fogColor = -1, fogRange = -1, shadows = -1, shadowStrength = -1,
+            shadowTexel = -1;
     } litUniforms_;
+    int litInstances_ = -1, shadowInstances_ = -1;
+    int shadowLightViewProjection_ = -1;
     struct {
         int viewProjection = -1, soft = -1;
     } effectUniforms_;
@@ -84,15 +140,21 @@ private:
         int emission = 0, edgeColor = 0, edgeWidth = 0;
     } properties_;
     unsigned skyVao_ = 0;
+    unsigned groundVao_ = 0, groundVbo_ = 0;
     unsigned effectVao_ = 0, effectVbo_ = 0;
     size_t effectCapacity_ = 0;
 
     CameraView view_;
-    glm::vec3 horizon_{1.0f};
+    Lighting lighting_;
+    glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_;
+    std::vector<Instance> instances_;
     std::vector<EffectVertex> effectVertices_;
-    size_t trailVertexCount_ = 0;
+    size_t effectRanges_[5] = {0, 0, 0, 0, 0};  // blobs, ribbons, spots, glints: where each starts; the end
     int meshDraws_ = 0;
+    int drawCalls_ = 0;
+    int culled_ = 0;
+    bool shadowsDrawn_ = false;
 };
 
 }  // namespace engine

@@ -1,10 +1,13 @@
 #include "engine/services/sdk_journal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -163,6 +166,7 @@ struct State {
     ino_t inode = 0;
     uintmax_t fileBytes = 0;
     bool warned = false;
+    int failure = 0;  // errno of the last failure to open or write
 
     ~State() {
         if (file) std::fclose(file);
@@ -179,16 +183,37 @@ void Close(State& s) {
     s.file = nullptr;
 }
 
+// errno of a file that opened but is not a regular file.
+constexpr int kNotRegularFile = -1;
+
+// Appends to our own regular file only: a link in its place is never
+// followed (the journal's lines would land wherever it points) and a pipe
+// or device is never waited on.
+std::FILE* OpenForAppending(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = kNotRegularFile;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) ::close(fd);
+    return file;
+}
+
 void Open(State& s) {
     Close(s);
-    s.file = std::fopen(s.path.c_str(), "ab");
-    if (!s.file) {
+    struct stat st {};
+    s.file = OpenForAppending(s.path, st);
+    if (!s.file && errno == ENOENT) {  // no folder yet
         std::error_code ec;
         std::filesystem::create_directories(s.folder, ec);
-        s.file = std::fopen(s.path.c_str(), "ab");
+        s.file = OpenForAppending(s.path, st);
     }
-    struct stat st {};
-    if (s.file && ::fstat(fileno(s.file), &st) == 0) {
+    if (!s.file) {
+        s.failure = errno;
+    } else {
         s.device = st.st_dev;
         s.inode = st.st_ino;
         s.fileBytes = static_cast<uintmax_t>(st.st_size);
@@ -197,7 +222,7 @@ void Open(State& s) {
 
 bool StillOurs(const State& s) {
     struct stat st {};
-    return ::stat(s.path.c_str(), &st) == 0 && st.st_dev == s.device && st.st_ino == s.inode;
+    return ::lstat(s.path.c_str(), &st) == 0 && st.st_dev == s.device && st.st_ino == s.inode;
 }
 
 // Moves an oversized file aside; the previous one moved aside goes.
@@ -223,10 +248,18 @@ void Append(State& s, std::string_view line) {
     if (written) {
         written = std::fwrite(line.data(), 1, line.size(), s.file) == line.size() &&
                   std::fputc('\n', s.file) != EOF && std::fflush(s.file) == 0;
+        if (!written) s.failure = errno;
     }
     if (!written) {
         // Losing the journal must not disturb the game; say so once.
-        if (!s.warned) Log::Info("Could not append to the SDK journal \"" + s.path + "\"");
+        if (!s.warned) {
+            struct stat st {};
+            const bool notOurs = s.failure == kNotRegularFile ||
+                                 (::lstat(s.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+            Log::Info("Could not append to the SDK journal \"" + s.path + "\": " +
+                      (notOurs ? "a link or something other than a regular file stands there, and is never written through"
+                               : std::strerror(s.failure)));
+        }
         s.warned = true;
         return;
     }

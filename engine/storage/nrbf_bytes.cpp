@@ -1,5 +1,7 @@
 #include "engine/storage/nrbf_bytes.h"
 
+#include "engine/storage/nrbf_limits.h"
+
 namespace engine::nrbf {
 
 bool IsValidUtf8(std::string_view text) {
@@ -99,6 +101,11 @@ std::string_view ByteReader::ReadString(std::string_view what) {
     }
     if (length > static_cast<uint64_t>(kMaxStringLength)) {
         Fail(start, "the length of " + std::string(what) + " is " + std::to_string(length) + ", above 2^31 - 1");
+        return {};
+    }
+    if (length > kMaxStringBytes) {
+        Fail(start, "the length of " + std::string(what) + " is " + std::to_string(length) +
+                        ", longer than any string of a record (" + std::to_string(kMaxStringBytes) + ")");
         return {};
     }
     std::string_view text = ReadBytes(static_cast<size_t>(length), what);

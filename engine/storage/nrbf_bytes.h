@@ -39,7 +39,8 @@ public:
     uint64_t ReadUInt64(std::string_view what);
     std::string_view ReadBytes(size_t count, std::string_view what);
     // A LengthPrefixedString: 7-bit length (at most five bytes, at most
-    // kMaxStringLength), then that many bytes of valid UTF-8.
+    // kMaxStringLength, and refused past kMaxStringBytes before anything
+    // is read), then that many bytes of valid UTF-8.
     std::string_view ReadString(std::string_view what);
 
     // Fails unless `count` items of at least `minItemSize` bytes each can

@@ -1,91 +1,82 @@
 #include "engine/storage/nrbf_file.h"
 
-#include <signal.h>
+#include "engine/storage/nrbf_limits.h"
 
-#include <cerrno>
-#include <charconv>
+#include <set>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/storage/file_io.h"
 #include "engine/storage/nrbf_reader.h"
 #include "engine/storage/nrbf_writer.h"
+#include "engine/storage/recovered_damage.h"
 
 namespace engine::nrbf {
 
+// The writer's largest record: its payload, plus for each list (a schema
+// has a few) at most a byte of nulls per entry and its class records.
+static_assert(kMaxRecordPayload + 16 * (std::uintmax_t{kMaxListEntries} + 1024) < kMaxRecordFileSize,
+              "a record the codec writes must fit in a save file");
+
 namespace {
 
-void LogUnreadable(const std::filesystem::path& path, const std::string& reason) {
-    std::string message = "Cannot load save file \"" + path.string() + "\": " + reason;
-    const std::filesystem::path aside = KeepDamagedFileAside(path);
-    if (aside.empty()) {
-        message += "; it could not be moved aside and the next save will replace it";
-    } else {
-        message += "; kept as \"" + aside.string() + "\", starting from defaults";
-    }
-    Log::Exception(message);
+// Files that could not be read and could not be set aside either: a save
+// would destroy what may still be recovered, so none is made this run.
+std::set<std::filesystem::path>& Untouchable() {
+    static std::set<std::filesystem::path> paths;
+    return paths;
 }
 
-// A writer killed mid-save leaves its temporary file ("<name>.tmp-<pid>")
-// behind; those of processes that no longer run are removed once a save
-// has succeeded, so a phone that kills the game often does not fill up.
-void RemoveStaleTemporaries(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + ".tmp-";
-    std::error_code ec;
-    std::filesystem::directory_iterator it(path.has_parent_path() ? path.parent_path() : ".", ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        int pid = 0;
-        const char* first = name.data() + prefix.size();
-        const char* last = name.data() + name.size();
-        const auto [end, fault] = std::from_chars(first, last, pid);
-        if (fault != std::errc() || end != last || pid <= 0) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running, or not ours to judge
-        std::error_code ignored;
-        std::filesystem::remove(it->path(), ignored);
+void LogUnreadable(const std::filesystem::path& path, const std::string& reason, bool retryable) {
+    std::string message = "Cannot load save file \"" + path.string() + "\": " + reason;
+    const std::filesystem::path aside = retryable ? std::filesystem::path() : KeepDamagedFileAside(path);
+    if (aside.empty()) {
+        Untouchable().insert(path);
+        Log::Exception(message + "; starting from defaults, and the file is left as it is: nothing is saved over it "
+                                 "while the game runs");
+        return;
     }
+    RecoveredDamage::Report(LogLevel::Exception, message + "; kept as \"" + aside.string() + "\", starting from defaults");
 }
 
 }  // namespace
 
 ReadResult ReadRecordFileBytes(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return ReadWholeFile(path);
-    ReadResult refused;
-    if (!ec && !std::filesystem::is_regular_file(status)) {
-        refused.error = "\"" + path.string() + "\" is not a regular file";
-        return refused;
-    }
-    const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxRecordFileSize) {
-        refused.error = "\"" + path.string() + "\" holds " + std::to_string(size) + " bytes, more than a save file can (" +
-                        std::to_string(kMaxRecordFileSize) + ")";
-        return refused;
-    }
-    return ReadWholeFile(path);
+    return ReadDataFile(path, kMaxRecordFileSize, "a save file");
 }
 
 std::optional<Record> LoadRecordFile(const std::filesystem::path& path, const ClassSchema& schema) {
     ReadResult file = ReadRecordFileBytes(path);
-    if (file.missing) return std::nullopt;
+    if (file.missing) {
+        Untouchable().erase(path);
+        return std::nullopt;
+    }
     if (!file.bytes) {
-        LogUnreadable(path, file.error);
+        LogUnreadable(path, file.error, file.retryable);
         return std::nullopt;
     }
     Result<Record> decoded = Decode(*file.bytes, schema);
     if (!decoded) {
-        LogUnreadable(path, decoded.error.Describe());
+        LogUnreadable(path, decoded.error.Describe(), false);
         return std::nullopt;
     }
+    Untouchable().erase(path);
     return std::move(decoded.value);
 }
 
 bool SaveRecordFile(const std::filesystem::path& path, const ClassSchema& schema, const Record& record) {
+    if (Untouchable().count(path)) {
+        Log::Exception("Cannot save \"" + path.string() + "\": the file there could not be read and is kept as it is");
+        return false;
+    }
     Result<std::string> encoded = Encode(schema, record);
     if (!encoded) {
         Log::Exception("Cannot save \"" + path.string() + "\": " + encoded.error.Describe());
+        return false;
+    }
+    if (encoded.value->size() > kMaxRecordFileSize) {
+        Log::Exception("Cannot save \"" + path.string() + "\": " + std::to_string(encoded.value->size()) +
+                       " bytes, more than a save file can hold");
         return false;
     }
     const FileResult written = WriteFileAtomically(path, *encoded.value);
@@ -93,7 +84,6 @@ bool SaveRecordFile(const std::filesystem::path& path, const ClassSchema& schema
         Log::Exception("Cannot save \"" + path.string() + "\": " + written.error);
         return false;
     }
-    RemoveStaleTemporaries(path);
     return true;
 }
 

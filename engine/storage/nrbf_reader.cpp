@@ -6,15 +6,11 @@
 
 #include "engine/storage/nrbf_bytes.h"
 #include "engine/storage/nrbf_format.h"
+#include "engine/storage/nrbf_limits.h"
 
 namespace engine::nrbf {
 
 namespace {
-
-// A decoded record may be larger than its stream (references repeat a
-// string, null runs cover many entries), but not by more than this.
-constexpr size_t kExpansionFactor = 64;
-constexpr size_t kExpansionAllowance = size_t{1} << 20;
 
 struct MemberInfo {
     std::string_view name;
@@ -121,12 +117,13 @@ bool Matches(const MemberInfo& actual, const MemberInfo& expected) {
 class Decoder {
 public:
     Decoder(std::string_view bytes, const ClassSchema& schema)
-        : in_(bytes), schema_(schema), budget_(kExpansionFactor * bytes.size() + kExpansionAllowance) {}
+        : in_(bytes), schema_(schema), budget_(kMaxRecordPayload) {}
 
     Result<Record> Run() {
         Scan();
         if (!in_.ok()) return Result<Record>::Fail(in_.error());
         Record record = Resolve();
+        CheckReferences();
         if (!in_.ok()) return Result<Record>::Fail(in_.error());
         return Result<Record>::Ok(std::move(record));
     }
@@ -327,16 +324,10 @@ private:
                 return slot;
             case RecordType::ObjectNull: return slot;
             case RecordType::ObjectNullMultiple256:
-            case RecordType::ObjectNullMultiple: {
-                const int32_t count = static_cast<RecordType>(record) == RecordType::ObjectNullMultiple256
-                                          ? in_.ReadByte("a null count")
-                                          : in_.ReadInt32("a null count");
-                if (in_.ok() && count != 1) {
-                    in_.Fail(slot.offset, "a run of " + std::to_string(count) + " nulls stands for member " +
-                                              Quote(member.name));
-                }
+            case RecordType::ObjectNullMultiple:
+                // Runs belong in arrays; a member is one value.
+                in_.Fail(slot.offset, "a run of nulls stands for member " + Quote(member.name));
                 return slot;
-            }
             default:
                 in_.Fail(slot.offset, "unexpected " + RecordTypeName(record) + " as the value of member " +
                                           Quote(member.name));
@@ -421,6 +412,20 @@ private:
         Define(id, object);
     }
 
+    // Every reference and library id must name something, also in records
+    // nothing points to.
+    void CheckReferences() {
+        for (const Slot& slot : slots_) {
+            if (!in_.ok()) return;
+            if (slot.kind == Slot::Kind::Reference) Find(slot.id, slot.offset);
+        }
+        for (const ClassLayout& layout : layouts_) {
+            if (!in_.ok() || layout.system || libraries_.count(layout.libraryId)) continue;
+            in_.Fail(layout.offset, "class " + Quote(layout.name) + " names library " + std::to_string(layout.libraryId) +
+                                        ", which the stream does not define");
+        }
+    }
+
     // ---- Pass 2: resolve from the root along the schema ----
 
     void Spend(size_t bytes, size_t at) {
@@ -429,7 +434,8 @@ private:
             return;
         }
         budget_ = 0;
-        in_.Fail(at, "the record would decode to far more data than the stream holds");
+        in_.Fail(at, "the record would decode to more than a record may hold (" + std::to_string(kMaxRecordPayload) +
+                         " bytes of strings and numbers as written)");
     }
 
     std::string Describe(const Object& object) const {
@@ -558,7 +564,8 @@ private:
                                       ", which is " + Describe(*object) + ", not a string");
             return std::nullopt;
         }
-        Spend(object->text.size(), slot.offset);
+        Spend(StringRecordBytes(object->text.size()), slot.offset);
+        if (!in_.ok()) return std::nullopt;
         return std::string(object->text);
     }
 
@@ -596,6 +603,12 @@ private:
                                           std::to_string(size) + ")");
             return nullptr;
         }
+        if (size > kMaxListEntries) {
+            in_.Fail(sizeSlot.offset, "the list in member " + Quote(memberName) + " has " + std::to_string(size) +
+                                          " entries, more than a list of a record may (" +
+                                          std::to_string(kMaxListEntries) + ")");
+            return nullptr;
+        }
         const Slot& itemsSlot = slots_[slotOf[0]];
         if (itemsSlot.kind == Slot::Kind::Null) {
             if (size != 0) {
@@ -627,16 +640,20 @@ private:
         StringList entries;
         int32_t size = 0;
         const Object* items = nullptr;
-        if (!ResolveList(slot, memberName, true, size, items) || !items || size == 0) return entries;
-        Spend(static_cast<size_t>(size) * sizeof(String), slot.offset);
-        if (!in_.ok()) return entries;
+        if (!ResolveList(slot, memberName, true, size, items) || !items) return entries;
         entries.reserve(static_cast<size_t>(size));
-        for (size_t i = 0; i < items->slotCount && entries.size() < static_cast<size_t>(size) && in_.ok(); ++i) {
+        for (size_t i = 0; i < items->slotCount && in_.ok(); ++i) {
             const Slot& entry = slots_[items->firstSlot + i];
             if (entry.kind == Slot::Kind::Null) {
                 const size_t wanted = static_cast<size_t>(size) - entries.size();
                 entries.resize(entries.size() + std::min(wanted, static_cast<size_t>(entry.nullCount)));
                 continue;
+            }
+            // A list clears the slots it no longer uses.
+            if (entries.size() == static_cast<size_t>(size)) {
+                in_.Fail(entry.offset, "the list in member " + Quote(memberName) + " has size " + std::to_string(size) +
+                                           " but its array holds an entry past it");
+                break;
             }
             const Object* text = Find(entry.id, entry.offset);
             if (!text) break;
@@ -646,7 +663,7 @@ private:
                                            ", not a string");
                 break;
             }
-            Spend(text->text.size(), entry.offset);
+            Spend(StringRecordBytes(text->text.size()), entry.offset);
             if (in_.ok()) entries.emplace_back(std::string(text->text));
         }
         return entries;
@@ -657,7 +674,7 @@ private:
         int32_t size = 0;
         const Object* items = nullptr;
         if (!ResolveList(slot, memberName, false, size, items) || !items) return numbers;
-        Spend(static_cast<size_t>(size) * sizeof(int32_t), slot.offset);
+        Spend(Int32ArrayBytes(size), slot.offset);
         if (!in_.ok()) return numbers;
         numbers.resize(static_cast<size_t>(size));
         ByteReader values(items->text);

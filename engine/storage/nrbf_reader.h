@@ -13,7 +13,10 @@
 //   2. Resolve: starting at the root, the schema says which object each
 //      member must be (a list, its array, its strings), so references are
 //      followed a fixed number of steps and a cycle or a reference of the
-//      wrong kind is simply an error.
+//      wrong kind is simply an error. What the record decodes to is counted
+//      as the writer would write it and bounded (nrbf_limits.h); slots of a
+//      list's array past its size must be null. Last, every reference and
+//      library id, also in records nothing points to, must name something.
 //
 // The reader relies neither on particular ids nor on the order of the
 // records after the root, nor on how nulls and repeated strings are

@@ -5,6 +5,7 @@
 
 #include "engine/storage/nrbf_bytes.h"
 #include "engine/storage/nrbf_format.h"
+#include "engine/storage/nrbf_limits.h"
 
 namespace engine::nrbf {
 
@@ -28,18 +29,28 @@ PrimitiveType PrimitiveOf(MemberType type) {
 
 Error Unencodable(std::string message) { return Error{Error::Kind::Unencodable, 0, std::move(message)}; }
 
-std::optional<Error> CheckText(const String& text, std::string_view where) {
+std::optional<Error> CheckText(const String& text, std::string_view where, size_t& payload) {
     if (!text) return std::nullopt;
-    if (static_cast<int64_t>(text->size()) > kMaxStringLength)
-        return Unencodable(std::string(where) + " is longer than a string record can hold");
+    if (text->size() > kMaxStringBytes)
+        return Unencodable(std::string(where) + " is longer than a string of a record may be (" +
+                           std::to_string(kMaxStringBytes) + " bytes)");
     if (!IsValidUtf8(*text)) return Unencodable(std::string(where) + " is not valid UTF-8");
+    payload += StringRecordBytes(text->size());
     return std::nullopt;
+}
+
+std::optional<Error> CheckListSize(size_t size, std::string_view where) {
+    if (size <= static_cast<size_t>(kMaxListEntries)) return std::nullopt;
+    return Unencodable(std::string(where) + " has " + std::to_string(size) + " entries, more than a list of a record may (" +
+                       std::to_string(kMaxListEntries) + ")");
 }
 
 std::optional<Error> CheckRecord(const ClassSchema& schema, const Record& record) {
     if (record.members.size() != schema.members.size())
         return Unencodable("the record has " + std::to_string(record.members.size()) + " members, " +
                            std::string(schema.className) + " has " + std::to_string(schema.members.size()));
+    // Counted as the reader counts it, so it takes whatever is written.
+    size_t payload = 0;
     for (size_t i = 0; i < schema.members.size(); ++i) {
         const Member& member = schema.members[i];
         const Value& value = record.members[i];
@@ -48,18 +59,20 @@ std::optional<Error> CheckRecord(const ClassSchema& schema, const Record& record
             return Unencodable(where + " holds a " + std::string(ToString(TypeOf(value))) + ", expected " +
                                std::string(ToString(member.type)));
         if (const auto* text = std::get_if<String>(&value)) {
-            if (auto error = CheckText(*text, where)) return error;
+            if (auto error = CheckText(*text, where, payload)) return error;
         } else if (const auto* strings = std::get_if<StringList>(&value)) {
-            if (strings->size() > static_cast<size_t>(kMaxArrayLength))
-                return Unencodable(where + " has more entries than an array can hold");
+            if (auto error = CheckListSize(strings->size(), where)) return error;
             for (const String& entry : *strings) {
-                if (auto error = CheckText(entry, where + " entry")) return error;
+                if (auto error = CheckText(entry, where + " entry", payload)) return error;
             }
         } else if (const auto* numbers = std::get_if<Int32List>(&value)) {
-            if (numbers->size() > static_cast<size_t>(kMaxArrayLength))
-                return Unencodable(where + " has more entries than an array can hold");
+            if (auto error = CheckListSize(numbers->size(), where)) return error;
+            payload += Int32ArrayBytes(static_cast<int32_t>(numbers->size()));
         }
     }
+    if (payload > kMaxRecordPayload)
+        return Unencodable("the record's strings and numbers take " + std::to_string(payload) +
+                           " bytes, more than a record may hold (" + std::to_string(kMaxRecordPayload) + ")");
     return std::nullopt;
 }
 

@@ -21,8 +21,8 @@
 namespace engine::nrbf {
 
 // Fails (kind Unencodable) when the record does not fit the schema, a
-// string is not valid UTF-8 or a list is longer than an array can be:
-// nothing is written that the reader would refuse.
+// string is not valid UTF-8, or the record goes past a bound of
+// nrbf_limits.h: nothing is written that the reader would refuse.
 Result<std::string> Encode(const ClassSchema& schema, const Record& record);
 
 }  // namespace engine::nrbf

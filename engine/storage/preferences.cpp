@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/file_io.h"
+#include "engine/storage/nrbf_bytes.h"
+#include "engine/storage/preference_file.h"
+#include "engine/storage/recovered_damage.h"
 
 namespace engine {
 
@@ -17,67 +21,88 @@ constexpr const char* kFileName = "preferences.json";
 PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) { Load(); }
 
 void PreferenceStore::Load() {
-    ReadResult read = ReadWholeFile(file_);
+    const std::string name = "\"" + file_.string() + "\"";
+    const auto leaveUntouched = [&](const std::string& problem) {
+        canSave_ = false;
+        Log::Error(problem + "; the file is left as it is and no change is saved over it while the game runs");
+    };
+    ReadResult read = ReadDataFile(file_, kMaxFileBytes, "a preference file");
+    if (read.missing) return;
     if (!read.bytes) {
-        if (!read.missing) Log::Error("Cannot read preferences: " + read.error);
+        const std::string problem = "Cannot read preferences: " + read.error;
+        const std::filesystem::path aside = read.retryable ? std::filesystem::path() : KeepDamagedFileAside(file_);
+        if (aside.empty()) return leaveUntouched(problem + "; starting empty");
+        RecoveredDamage::Report(LogLevel::Error, problem + "; starting empty, the file is kept as \"" + aside.string() + "\"");
         return;
     }
-    // Stored as {"key": {"int": 3}} so a value keeps its type.
-    std::map<std::string, Value, std::less<>> loaded;
-    std::string problem;
-    try {
-        const nlohmann::json root = nlohmann::json::parse(*read.bytes);
-        if (!root.is_object()) throw std::runtime_error("the top level is not an object");
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            const nlohmann::json& entry = it.value();
-            if (!entry.is_object() || entry.size() != 1)
-                throw std::runtime_error("\"" + it.key() + "\" is not a typed value");
-            if (entry.contains("int") && entry["int"].is_number_integer()) {
-                const long long v = entry["int"].get<long long>();
-                if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error("\"" + it.key() + "\" is out of range");
-                loaded.emplace(it.key(), static_cast<int>(v));
-            } else if (entry.contains("float") && entry["float"].is_number()) {
-                loaded.emplace(it.key(), entry["float"].get<float>());
-            } else if (entry.contains("string") && entry["string"].is_string()) {
-                loaded.emplace(it.key(), entry["string"].get<std::string>());
-            } else {
-                throw std::runtime_error("\"" + it.key() + "\" has no int, float or string value");
-            }
-        }
-    } catch (const std::exception& e) {
-        problem = e.what();
-    }
-    if (!problem.empty()) {
+
+    ParsedPreferences parsed = ParsePreferences(*read.bytes);
+    if (!parsed.damage.empty()) {
+        const std::string problem = "Damaged preferences " + name + " (" + parsed.damage + ")";
         const std::filesystem::path aside = KeepDamagedFileAside(file_);
-        Log::Error("Damaged preferences \"" + file_.string() + "\" (" + problem + "); starting empty" +
-                   (aside.empty() ? std::string() : ", the file is kept as \"" + aside.string() + "\""));
+        if (aside.empty()) return leaveUntouched(problem + "; starting empty");
+        RecoveredDamage::Report(LogLevel::Error, problem + "; starting empty, the file is kept as \"" + aside.string() + "\"");
         return;
     }
-    values_ = std::move(loaded);
+    values_ = std::move(parsed.values);
+    if (parsed.problems.empty()) return;
+
+    // The good entries stay; the file as it was is kept for the bad ones.
+    std::string problem = "Preferences " + name + ":";
+    for (const std::string& p : parsed.problems) problem += " " + p + ";";
+    problem += " " + std::to_string(values_.size()) + " other entries are kept";
+    const std::filesystem::path aside = KeepDamagedCopy(file_, *read.bytes);
+    if (aside.empty()) return leaveUntouched(problem + ", but the file could not be copied aside");
+    RecoveredDamage::Report(LogLevel::Warning, problem + ", the file as it was is kept as \"" + aside.string() + "\"");
+    Save();
 }
 
-bool PreferenceStore::Save() {
-    nlohmann::json root = nlohmann::json::object();
-    for (const auto& [key, value] : values_) {
-        if (const int* i = std::get_if<int>(&value)) root[key] = {{"int", *i}};
-        else if (const float* f = std::get_if<float>(&value)) root[key] = {{"float", *f}};
-        else root[key] = {{"string", std::get<std::string>(value)}};
+std::string PreferenceStore::Serialize() const { return SerializePreferences(values_); }
+
+bool PreferenceStore::Write(const std::string& bytes) {
+    if (batchDepth_ > 0) {
+        unsaved_ = true;
+        return true;
     }
-    const FileResult written = WriteFileAtomically(file_, root.dump(2) + "\n");
+    if (!canSave_) return false;
+    const FileResult written = WriteFileAtomically(file_, bytes);
     if (!written) Log::Exception("Cannot save preferences: " + written.error);
     return written.ok;
 }
 
+bool PreferenceStore::Save() { return Write(Serialize()); }
+
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store) { ++store_.batchDepth_; }
+
+PreferenceStore::Batch::~Batch() {
+    if (--store_.batchDepth_ > 0 || !store_.unsaved_) return;
+    store_.unsaved_ = false;
+    store_.Save();
+}
+
 template <class T>
 void PreferenceStore::Set(std::string_view key, T value) {
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-        values_.emplace(std::string(key), std::move(value));
-    } else {
-        if (const T* old = std::get_if<T>(&it->second); old && *old == value) return;  // nothing to write
-        it->second = std::move(value);
+    if (!nrbf::IsValidUtf8(key)) {
+        Log::Error("Refused to store a preference whose key is not valid UTF-8");
+        return;
     }
-    Save();
+    auto it = values_.find(key);
+    std::optional<Value> old;
+    if (it == values_.end()) {
+        it = values_.emplace(std::string(key), std::move(value)).first;
+    } else {
+        if (const T* same = std::get_if<T>(&it->second); same && *same == value) return;  // nothing to write
+        old = std::exchange(it->second, std::move(value));
+    }
+    std::string bytes = Serialize();
+    if (bytes.size() > kMaxFileBytes) {
+        if (old) it->second = std::move(*old);
+        else values_.erase(it);
+        Log::Error("Refused to store \"" + std::string(key) + "\": the preference file would grow past " +
+                   std::to_string(kMaxFileBytes) + " bytes");
+        return;
+    }
+    Write(bytes);
 }
 
 int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
@@ -103,7 +128,13 @@ void PreferenceStore::SetFloat(std::string_view key, float value) {
     }
     Set(key, value);
 }
-void PreferenceStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    if (!nrbf::IsValidUtf8(value)) {
+        Log::Error("Refused to store text that is not valid UTF-8 under \"" + std::string(key) + "\"");
+        return;
+    }
+    Set(key, std::string(value));
+}
 bool PreferenceStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 void PreferenceStore::DeleteKey(std::string_view key) {
     auto it = values_.find(key);

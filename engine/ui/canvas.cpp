@@ -1,5 +1,6 @@
 #include "engine/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/component_registry.h"
@@ -92,7 +93,8 @@ void Canvas::ForceUpdateCanvases() { UISystem::Get().UpdateLayout(); }
 
 void CanvasScaler::DeclareFields(Fields<CanvasScaler>& f) {
     f("uiScaleMode", &CanvasScaler::mode_)("referenceResolution", &CanvasScaler::referenceResolution_)(
-        "matchWidthOrHeight", &CanvasScaler::match_)("scaleFactor", &CanvasScaler::constantScale_);
+        "screenMatchMode", &CanvasScaler::screenMatch_)("matchWidthOrHeight", &CanvasScaler::match_)(
+        "scaleFactor", &CanvasScaler::constantScale_);
 }
 
 namespace {
@@ -103,6 +105,7 @@ void MarkLayoutDirty() {
 
 void CanvasScaler::SetUiScaleMode(ScaleMode mode) { mode_ = mode; MarkLayoutDirty(); }
 void CanvasScaler::SetReferenceResolution(Vector2 r) { referenceResolution_ = r; MarkLayoutDirty(); }
+void CanvasScaler::SetScreenMatchMode(ScreenMatchMode mode) { screenMatch_ = mode; MarkLayoutDirty(); }
 void CanvasScaler::SetMatchWidthOrHeight(float m) { match_ = Mathf::Clamp01(m); MarkLayoutDirty(); }
 void CanvasScaler::SetScaleFactor(float f) { constantScale_ = f; MarkLayoutDirty(); }
 
@@ -111,9 +114,17 @@ float CanvasScaler::ScaleFactorFor(Vector2 screen) const {
     if (mode_ == ScaleMode::ScaleWithScreenSize) {
         // A zero or negative reference would divide by zero: treat as 1:1.
         if (referenceResolution_.x <= 0 || referenceResolution_.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
-        const float logW = std::log2(screen.x / referenceResolution_.x);
-        const float logH = std::log2(screen.y / referenceResolution_.y);
-        factor = std::exp2(logW + (logH - logW) * Mathf::Clamp01(match_));
+        const float byWidth = screen.x / referenceResolution_.x;
+        const float byHeight = screen.y / referenceResolution_.y;
+        switch (screenMatch_) {
+            case ScreenMatchMode::Expand: factor = std::min(byWidth, byHeight); break;
+            case ScreenMatchMode::Shrink: factor = std::max(byWidth, byHeight); break;
+            default: {
+                const float logW = std::log2(byWidth);
+                const float logH = std::log2(byHeight);
+                factor = std::exp2(logW + (logH - logW) * Mathf::Clamp01(match_));
+            }
+        }
     }
     return std::isfinite(factor) && factor > 1e-4f ? factor : 1.0f;
 }

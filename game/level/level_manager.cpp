@@ -227,8 +227,12 @@ engine::Routine LevelManager::LevelCompletedRoutine() {
     auto save = [this] {
         if (_levelCompletedCanvas) _levelCompletedCanvas->SetBlocksRaycasts(true);
         if (_currentLevel < std::numeric_limits<int>::max()) ++_currentLevel;
-        engine::Preferences::SetInt(levelPrefsName, _currentLevel);
-        engine::Preferences::SetInt(coinCountPrefsName, StoredCoins(currentCoin_));
+        {
+            // One write for both: a level advanced without its coins would lose them.
+            engine::Preferences::Batch together;
+            engine::Preferences::SetInt(levelPrefsName, _currentLevel);
+            engine::Preferences::SetInt(coinCountPrefsName, StoredCoins(currentCoin_));
+        }
         endScreenShown_ = true;
     };
     if (_levelCompletedCanvas)

@@ -93,16 +93,21 @@ void PlayerController::Start() {
     if (!_rigidPhysic || !_rigidPhysic->Body())
         engine::Log::Error(where + "no physics body (_rigidPhysic with a Rigidbody); the rider cannot move", this);
     if (_rayCastSides.size() != 2 || !_rayCastSides[0] || !_rayCastSides[1])
-        engine::Log::Error(where + "needs two edge probes in _rayCastSides (left, right); edges are not guarded", this);
+        engine::Log::Error(where + "needs two edge probes in _rayCastSides (left, right); a missing one sees no ground",
+                           this);
     if (!_animController) engine::Log::Warning(where + "no AnimCharacter on the rider object", this);
 
     // The rider's body must never collide with its own ragdoll, which
-    // overlaps it while it is animated.
+    // overlaps it while it is animated. The layer matrix is the physics
+    // world's: the body's layer stops colliding with the ragdoll's layers
+    // for everything on them, so each pair is set once, not per part.
     if (_animController && _rigidPhysic) {
         const int bodyLayer = _rigidPhysic->gameObject()->layer();
+        uint32_t ragdollLayers = 0;
         for (const auto& part : _animController->ragdollBodies())
-            if (part && part->gameObject()->layer() != bodyLayer)
-                engine::Physics::IgnoreLayerCollision(bodyLayer, part->gameObject()->layer(), true);
+            if (part && part->gameObject()->layer() != bodyLayer) ragdollLayers |= 1u << (part->gameObject()->layer() & 31);
+        for (int layer = 0; layer < 32; ++layer)
+            if (ragdollLayers & (1u << layer)) engine::Physics::IgnoreLayerCollision(bodyLayer, layer, true);
     }
 
     _distance = InitPosition;
@@ -183,8 +188,9 @@ void PlayerController::ReadInput() {
 
 bool PlayerController::GroundUnderProbe(int side) const {
     const size_t i = static_cast<size_t>(side);
-    // Without its probe an edge cannot be seen; it counts as ground.
-    if (i >= _rayCastSides.size() || !_rayCastSides[i]) return true;
+    // A missing probe sees no ground: the rider can still fall on the
+    // other one, and never steers toward the side it cannot see.
+    if (i >= _rayCastSides.size() || !_rayCastSides[i]) return false;
     return engine::Physics::Raycast(_rayCastSides[i]->position(), Vector3::down(), kProbeRayLength, _groundLayer);
 }
 
@@ -237,6 +243,8 @@ void PlayerController::FailureStep() {
         _camera->m_LookAt = _pelvis;
         _camera->m_Follow = _pelvis;
     }
+    // The impact jolts the camera: drawn only, the run is over.
+    if (_camera) _camera->noise().Impulse(kCrashShakeDegrees, kCrashShakeSeconds);
     if (LevelManager* level = LevelManager::Instance()) {
         level->LevelFailed();
     } else {

@@ -18,9 +18,14 @@ AnimationModule::AnimationModule() { animationSystems.reserve(8); }
 void AnimationModule::Register(IAnimationSystem* system) {
     if (AnimationModule* module = Morvane::Animation()) {
         module->RegisterAnimationSystem(system);
-    } else {
-        engine::Log::Error("A job system was created before the animation module was published");
+    } else if (system) {
+        waitingSystems_.push_back(system);
     }
+}
+
+void AnimationModule::AdoptWaitingSystems() {
+    for (IAnimationSystem* system : waitingSystems_) RegisterAnimationSystem(system);
+    waitingSystems_.clear();
 }
 
 void AnimationModule::RegisterAnimationSystem(IAnimationSystem* system) {

@@ -21,8 +21,11 @@ public:
     void Clear(bool invalidAnimationsOnly = false);
 
     // Registers a new job system with the module published as
-    // Morvane::Animation(), or keeps it for the first module published.
+    // Morvane::Animation(); a system made before any module is published
+    // waits, and the first module published takes it (AdoptWaitingSystems).
     static void Register(IAnimationSystem* system);
+    // Registers the systems made while no module was published.
+    void AdoptWaitingSystems();
 
 protected:
     void OnEnable() override;
@@ -32,6 +35,7 @@ protected:
 private:
     static constexpr bool POOL_INVALID_ANIMATIONS_ON_SCENE_CHANGE = true;
     std::vector<IAnimationSystem*> animationSystems;
+    static inline std::vector<IAnimationSystem*> waitingSystems_;
     engine::Event<const engine::Scene&, const engine::Scene&>::Token sceneChanged_ = 0;
 };
 

@@ -48,14 +48,18 @@ public:
             }
             return;
         }
-        for (int i = static_cast<int>(animations.size()) - 1; i >= 0; --i) {
-            if (i >= static_cast<int>(animations.size())) continue;
-            T* job = animations[static_cast<size_t>(i)];
+        // Last to first, each job out of the running list before its final
+        // step: a job that a completion starts is ended in this clear too,
+        // right after the job that started it. A chain that never stops
+        // starting jobs is left running once the clear has done its share.
+        size_t budget = kClearRoundsPerJob * (animations.size() + 1);
+        while (!animations.empty() && budget-- > 0) {
+            T* job = animations.back();
+            animations.pop_back();
             if (completeAnimations && job->IsValid()) job->Execute(std::numeric_limits<float>::infinity());
             job->Clear();
             animationsPool.push_back(job);
         }
-        animations.clear();
     }
 
     int RunningCount() const { return static_cast<int>(animations.size()); }
@@ -63,6 +67,8 @@ public:
     static AnimationSystem* Existing() { return instance_.get(); }
 
 private:
+    static constexpr size_t kClearRoundsPerJob = 8;
+
     static AnimationSystem& Instance() {
         if (!instance_) instance_ = std::make_unique<AnimationSystem>(4, 1.0f);
         return *instance_;

@@ -13,11 +13,14 @@ class Text;
 
 namespace MorvaneNamespace {
 
+// int, long and long long each have their overload, so any 64-bit integer
+// (int64_t is long on some platforms and long long on others) matches one.
 class IntegerText {
 public:
     static constexpr int kCapacity = 128;
 
     static void SetText(engine::Text& label, int number);
+    static void SetText(engine::Text& label, long number) { SetText(label, static_cast<long long>(number)); }
     static void SetText(engine::Text& label, long long number);
     static void SetText(engine::Text& label, int number, std::string_view prefix, std::string_view postfix);
 

@@ -80,6 +80,7 @@ void Morvane::Awake() {
     gallery_ = galleryModule;
     shop_ = shopModule;
     ui_ = uiModule;
+    if (animationModule != nullptr) animationModule->AdoptWaitingSystems();
 
     engine::Screen::SetSleepTimeoutNever(true);
     engine::Haptics::iOSInitializeHaptics();

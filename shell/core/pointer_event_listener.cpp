@@ -5,6 +5,7 @@
 #include "engine/core/input.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "shell/core/guarded_call.h"
 #include "shell/core/non_drawing_graphic.h"
 
 namespace MorvaneNamespace {
@@ -17,19 +18,30 @@ void PointerEventListener::Awake() {
     graphic->SetRaycastTarget(true);
 }
 
+namespace {
+
+// A throwing handler is logged and ends the call there, so the tracked
+// pointer is still released on the up.
+void Raise(engine::Event<engine::PointerEventData&>& event, engine::PointerEventData& eventData,
+           const engine::Object* context) {
+    CallGuarded("A pointer handler", context, [&] { event.Invoke(eventData); });
+}
+
+}  // namespace
+
 void PointerEventListener::OnPointerDown(engine::PointerEventData& eventData) {
     if (!enabled()) return;
     pointerId = eventData.pointerId;
-    PointerDown.Invoke(eventData);
+    Raise(PointerDown, eventData, this);
 }
 
 void PointerEventListener::OnDrag(engine::PointerEventData& eventData) {
-    if (eventData.pointerId == pointerId) PointerDrag.Invoke(eventData);
+    if (eventData.pointerId == pointerId) Raise(PointerDrag, eventData, this);
 }
 
 void PointerEventListener::OnPointerUp(engine::PointerEventData& eventData) {
     if (eventData.pointerId != pointerId) return;
-    PointerUp.Invoke(eventData);
+    Raise(PointerUp, eventData, this);
     pointerId = NULL_POINTER_ID;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "shell/core/guarded_call.h"
 #include "shell/services/banner_background.h"
 
 namespace MorvaneNamespace {
@@ -107,25 +108,13 @@ void AdsModule::Update() {
     // rewarded advert keeps that request.
     RewardedAdCallback callback = std::move(rewardedAdCallback);
     rewardedAdCallback = nullptr;
-    try {
-        callback(reward);
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, this);
-    } catch (...) {
-        engine::Log::Exception("Unknown exception in a rewarded advert callback", this);
-    }
+    CallGuarded("A rewarded advert callback", this, [&] { callback(reward); });
 }
 
 void AdsModule::BannerAdVisibilityChanged(bool isVisible) {
     bannerAdVisible_ = isVisible;
     bannerAdHeightInPixels_ = isVisible ? calculatedBannerAdHeight : 0.0f;
-    try {
-        OnBannerAdVisibilityChanged.Invoke(isVisible);
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, this);
-    } catch (...) {
-        engine::Log::Exception("Unknown exception in a banner visibility handler", this);
-    }
+    CallGuarded("A banner visibility handler", this, [&] { OnBannerAdVisibilityChanged.Invoke(isVisible); });
 }
 
 void AdsModule::OnSdkReward(std::string_view currency, int amount) {

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/services/app_events_sdk.h"
+#include "shell/core/guarded_call.h"
 
 namespace MorvaneNamespace {
 
@@ -111,7 +112,7 @@ bool AnalyticsModule::ParseInvariantFloat(std::string_view text, float& out) {
 
 void AnalyticsModule::Initialize() {
     remoteDataStatus_ = OnlineStatus::Pending;
-    try {
+    CallGuarded("Starting the app-events SDK", this, [this] {
         if (engine::AppEventsSdk::IsInitialized()) {
             engine::AppEventsSdk::ActivateApp();
         } else {
@@ -124,9 +125,7 @@ void AnalyticsModule::Initialize() {
                     if (self) self->FBInitTimeHandler(isGameShown);
                 });
         }
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, this);
-    }
+    });
 }
 
 void AnalyticsModule::FBInitResult() {
@@ -189,5 +188,9 @@ void AnalyticsModule::TransactionEvent(std::string_view, std::string_view, int, 
                                        std::string_view) {}
 void AnalyticsModule::ContentUnlockedEvent(std::string_view, int, int, const std::vector<Parameter>&) {}
 void AnalyticsModule::CustomEvent(std::string_view, int, const std::vector<Parameter>&) {}
+void AnalyticsModule::LevelCompletedEventInternal(const Progression&, bool) {}
+void AnalyticsModule::TransactionEventInternal(std::string_view, std::string_view, int, long long, long long,
+                                               std::string_view, std::string_view, bool) {}
+void AnalyticsModule::CustomEventInternal(std::string_view, int, const std::vector<Parameter>&, bool) {}
 
 }  // namespace MorvaneNamespace

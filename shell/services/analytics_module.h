@@ -32,19 +32,32 @@ public:
         const int valueInt = 0;
     };
 
+    // Event records: read-only once made.
     struct Checkpoint {
         enum class CheckpointState : int32_t { First = 0, Middle = 1, Last = 2 };
-        int index = 0;
-        CheckpointState state = CheckpointState::First;
+        Checkpoint(int index, CheckpointState state) : index(index), state(state) {}
+        const int index;
+        const CheckpointState state;
     };
 
     struct Progression {
-        int level = 0;
-        std::string levelName;
-        Checkpoint checkpoint;
-        bool hasCheckpoint = false;
-        int score = 0;
-        bool hasScore = false;
+        explicit Progression(int level, std::string levelName = {}) : level(level), levelName(std::move(levelName)) {}
+        Progression(int level, std::string levelName, Checkpoint checkpoint)
+            : level(level), levelName(std::move(levelName)), checkpoint(checkpoint), hasCheckpoint(true) {}
+        Progression(int level, std::string levelName, Checkpoint checkpoint, bool hasCheckpoint, int score,
+                    bool hasScore)
+            : level(level),
+              levelName(std::move(levelName)),
+              checkpoint(checkpoint),
+              hasCheckpoint(hasCheckpoint),
+              score(score),
+              hasScore(hasScore) {}
+        const int level;
+        const std::string levelName;
+        const Checkpoint checkpoint{0, Checkpoint::CheckpointState::First};
+        const bool hasCheckpoint = false;
+        const int score = 0;
+        const bool hasScore = false;
     };
 
     // A remote value: none, a 32-bit integer, a 32-bit float, a bool, or
@@ -52,7 +65,14 @@ public:
     using RemoteValue = std::variant<std::monostate, int32_t, float, bool, std::string>;
 
     OnlineStatus RemoteDataStatus() const { return remoteDataStatus_; }
+    // One switch per supported analytics back-end; only the social
+    // network's is built in.
     static constexpr bool FacebookSDKEnabled() { return true; }
+    static constexpr bool GameAnalyticsSDKEnabled() { return false; }
+    static constexpr bool FirebaseSDKEnabled() { return false; }
+    static constexpr bool AppsFlyerSDKEnabled() { return false; }
+    static constexpr bool AdjustSDKEnabled() { return false; }
+    static constexpr bool AppMetricaSDKEnabled() { return false; }
 
     // Called once by the hub at the end of its creation step.
     void Initialize();
@@ -78,6 +98,15 @@ public:
     static bool ParseInvariantFloat(std::string_view text, float& out);
 
 private:
+    // Where an enabled back-end would be told; the trailing flag is that
+    // back-end's own (none is built in, so they are empty).
+    void LevelCompletedEventInternal(const Progression& progression, bool backEndFlag);
+    void TransactionEventInternal(std::string_view source, std::string_view currencyType, int level,
+                                  long long transactionAmount, long long finalCurrency, std::string_view eventName,
+                                  std::string_view unlockedItemID, bool backEndFlag);
+    void CustomEventInternal(std::string_view eventName, int level, const std::vector<Parameter>& parameters,
+                             bool backEndFlag);
+
     void FBInitResult();
     void FBInitTimeHandler(bool isGameShown);
     const RemoteValue* Find(std::string_view key) const;

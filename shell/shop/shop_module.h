@@ -34,6 +34,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/math/color.h"
+#include "shell/core/answer_delegate.h"
 #include "shell/shop/customization_item.h"
 #include "engine/math/animation_curve.h"
 #include "engine/math/animation_curve_field.h"
@@ -68,8 +69,9 @@ public:
     // The argument is the module's own active list: read it during the
     // call, do not keep or change it.
     using ShopCustomizationChangedDelegate = std::function<void(const CustomizationList& customizations)>;
-    // Returns true when the host takes over leaving the shop.
-    using CloseShopHandlerDelegate = std::function<bool()>;
+    // Host handlers asked when the player leaves the shop: the host takes
+    // over when the last handler returns true.
+    using CloseShopHandlerDelegate = AnswerDelegate<>;
 
     ShopModule();
 

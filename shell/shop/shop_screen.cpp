@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "shell/core/guarded_call.h"
 #include "shell/core/integer_text.h"
 #include "shell/core/morvane.h"
 #include "shell/services/ads_module.h"
@@ -353,15 +354,10 @@ void ShopModule::OnShopClosing() {
 }
 
 void ShopModule::ReturnToMainMenu() {
-    if (CloseShopHandler) {
-        bool handled = false;
-        try {
-            handled = CloseShopHandler();
-        } catch (const std::exception& e) {
-            engine::Log::Exception(e, this);
-        }
-        if (handled) return;
-    }
+    // A throwing handler is logged and counts as not taking over.
+    bool handled = false;
+    CallGuarded("A close-shop handler", this, [&] { handled = CloseShopHandler.Invoke(); });
+    if (handled) return;
     UIModule* ui = Morvane::UI();
     if (!ui) {
         engine::Log::Error("The shop cannot leave without the interface module (Morvane::UI)", this);

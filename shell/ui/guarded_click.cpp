@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/button.h"
+#include "shell/core/guarded_call.h"
 #include "shell/core/morvane.h"
 #include "shell/ui/ui_module.h"
 
@@ -13,14 +14,9 @@ namespace MorvaneNamespace {
 namespace {
 
 bool AskHost(ButtonClickDelegate& hostEvent, const engine::Object* context) {
-    try {
-        return hostEvent.Invoke();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, context);
-    } catch (...) {
-        engine::Log::Exception("A level button handler threw a non-standard exception", context);
-    }
-    return false;
+    bool accepted = false;
+    CallGuarded("A level button handler", context, [&] { accepted = hostEvent.Invoke(); });
+    return accepted;
 }
 
 }  // namespace

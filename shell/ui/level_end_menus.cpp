@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "shell/core/guarded_call.h"
 #include "shell/core/morvane.h"
 #include "shell/core/pointer_event_listener.h"
 #include "shell/services/ads_module.h"
@@ -32,13 +33,7 @@ bool RemoteBool(std::string_view key, bool defaultValue) {
 
 void RaiseIfHandled(ButtonClickDelegate& hostEvent, const engine::Object* context) {
     if (hostEvent.empty()) return;
-    try {
-        hostEvent.Invoke();
-    } catch (const std::exception& e) {
-        engine::Log::Exception(e, context);
-    } catch (...) {
-        engine::Log::Exception("A level button handler threw a non-standard exception", context);
-    }
+    CallGuarded("A level button handler", context, [&] { hostEvent.Invoke(); });
 }
 
 void SkipNextInterstitialAd() {

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/image.h"
 #include "shell/core/morvane.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "engine/math/animation_curve.h"
 #include "shell/ui/ui_module.h"
 
@@ -32,8 +33,10 @@ void SpawnedCoin::Animate(engine::Vector3 start, engine::Vector3 end, const engi
     timeMultiplier = speed;
     rewardAmount = reward;
     transform()->SetLocalEulerAngles({0.0f, 0.0f, engine::Random::Range(-kMaxTilt, kMaxTilt)});
-    // The shared coin icon is the shop's; until it has one the coin keeps
+    // The host's coin icon, once it has set one; until then the coin keeps
     // its authored picture.
+    if (engine::Image* icon = coinIcon.get(); icon && !CurrencyIconHolder::Icon().empty())
+        icon->SetSprite(CurrencyIconHolder::Icon());
     t = 0.0f;
     flying = true;
     Step(engine::Time::unscaledDeltaTime());

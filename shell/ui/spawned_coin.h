@@ -39,6 +39,7 @@ public:
     engine::Vector3 Destination() const { return destination; }
     float TimeMultiplier() const { return timeMultiplier; }
     float ScaleMultiplier() const { return scaleMultiplier; }
+    engine::Image* CoinIcon() const { return coinIcon.get(); }
 
     static void DeclareFields(engine::Fields<SpawnedCoin>& f);
 

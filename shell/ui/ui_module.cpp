@@ -21,6 +21,7 @@
 #include "shell/core/animation_system.h"
 #include "shell/core/better_wait_for_seconds.h"
 #include "shell/core/integer_text.h"
+#include "shell/core/guarded_call.h"
 #include "shell/core/morvane.h"
 #include "shell/core/particles_holder.h"
 #include "shell/core/singleton_behaviour.h"
@@ -189,7 +190,9 @@ void UIModule::Show(UIElementType target, float duration, float delay, float aut
     element->Show(duration);
     RunShowExtras(target);
     if (autoHideInSeconds > 0.0f) Hide(target, duration, autoHideInSeconds);
-    OnUIElementShown.Invoke(target);
+    // A throwing host handler is logged and goes no further: it must not
+    // break the deferred show (and every job after it) that called this.
+    CallGuarded("An element-shown handler", this, [&] { OnUIElementShown.Invoke(target); });
 }
 
 void UIModule::Hide(UIElementType target, float duration, float delay) {
@@ -284,15 +287,7 @@ void UIModule::OnDialogButtonClicked(bool yesButtonClicked) {
     // Taken before the hide, which forgets both actions.
     DialogAction action = std::move(yesButtonClicked ? dialogYesButtonAction : dialogNoButtonAction);
     Hide(UIElementType::Dialog);
-    if (action) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            engine::Log::Exception(e, this);
-        } catch (...) {
-            engine::Log::Exception("A dialog action threw a non-standard exception", this);
-        }
-    }
+    if (action) CallGuarded("A dialog action", this, action);
     if (AudioModule* audio = Morvane::Audio()) audio->PlayButtonClickAudio(AudioModule::ButtonState::Neutral);
 }
 

@@ -82,6 +82,22 @@ TEST_F(GameSession, BotCompletesTheFirstLevelThenARecordedFallFailsTheNext) {
     EXPECT_EQ(engine::Preferences::GetInt("COIN_COUNT", -1), first[0].total);
 }
 
+// Damaged files the game has set aside and replaced by defaults are
+// warnings: the session plays on and exits cleanly, as the windowed game.
+TEST_F(GameSession, RecoveredDamageIsAWarningNotAFailure) {
+    const fs::path data = folder / "damaged";
+    fs::create_directories(data);
+    for (const char* name : {"preferences.json", "configuration.dat", "levels.dat"})
+        std::ofstream(data / name) << "{ not what it should be";
+    FreshData("damaged");
+
+    const auto attempts = Play(Bot(1, 3));
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(engine::Preferences::GetInt("LEVEL_NO", -1), attempts[0].completed ? 1 : 0);
+    for (const char* name : {"preferences.json", "configuration.dat", "levels.dat"})
+        EXPECT_TRUE(fs::exists(data / (std::string(name) + ".damaged"))) << name;
+}
+
 TEST_F(GameSession, ReplayOfARecordingMatchesExactly) {
     SessionOptions recorded = Bot(3, 11);
     recorded.record = (folder / "run.jsonl").string();

@@ -1,7 +1,7 @@
 // The generated game scene's track content: every level after the first
 // carries cars with the gates that release them and opponents that can be
-// spawned, and the opponents of the second level ride off along the track
-// while the bot plays it.
+// spawned, and the opponents of the second level wait at their starts
+// while the menu shows and ride off along the track with the bot's run.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +21,7 @@
 #include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
+#include "game/level/player_state.h"
 #include "game/track/ai_manager.h"
 #include "game/track/player_position.h"
 #include "game/track/skater_controller.h"
@@ -69,11 +70,12 @@ TEST_F(LevelContent, LaterLevelsHoldReleasableCarsAndSpawnableOpponents) {
     int previousCars = 0;
     for (int index = 1; index <= 4; ++index) {
         SCOPED_TRACE("level index " + std::to_string(index));
-        std::vector<const json*> cars, gates, managers;
+        std::vector<const json*> cars, gates, managers, startGates;
         Walk(Level(index), [&](const json& o) {
             if (o.value("template", "") == "props/Car") cars.push_back(&o);
             if (o.value("template", "") == "props/CarGate") gates.push_back(&o);
             if (Component(o, "AIManager")) managers.push_back(&o);
+            if (const json* gate = Component(o, "AIStartTrigger")) startGates.push_back(gate);
         });
         ASSERT_FALSE(cars.empty());
         EXPECT_GE(static_cast<int>(cars.size()) + 1, previousCars) << "cars do not thin out as levels get harder";
@@ -99,6 +101,8 @@ TEST_F(LevelContent, LaterLevelsHoldReleasableCarsAndSpawnableOpponents) {
 
         ASSERT_EQ(managers.size(), 1u);
         const json& manager = *Component(*managers[0], "AIManager");
+        ASSERT_EQ(startGates.size(), 1u) << "a gate holds the opponents until the rider starts";
+        EXPECT_EQ(RefOf((*startGates[0])["_aiManager"]), managers[0]->value("id", ""));
         const int count = manager["_aiCount"].get<int>();
         EXPECT_GE(count, 1);
         ASSERT_GE(manager["_startPositions"].size(), static_cast<size_t>(count));
@@ -141,38 +145,59 @@ TEST(LevelOpponents, TheSecondLevelsOpponentsSpawnAndRideAlongTheTrack) {
         return level ? findIn(*level->gameObject()) : nullptr;
     };
 
-    // Progress of each opponent when first seen, and after ten seconds.
-    std::vector<float> first, last;
-    double firstSeen = -1.0;
     const AIManager* manager = nullptr;
+    std::vector<engine::Vector3> placed;
+    std::vector<float> atStart, last;
+    double runStart = -1.0;
+    // Each opponent where it was placed, and its progress when the rider
+    // starts and ten seconds into the run.
+    auto positionsNow = [&] {
+        std::vector<engine::Vector3> now;
+        for (const auto& ai : manager->AIList()) now.push_back(ai->transform()->position());
+        return now;
+    };
+    auto progressNow = [&] {
+        std::vector<float> now;
+        for (const auto& ai : manager->AIList()) {
+            const PlayerPosition* progress = ai->Controller()->gameObject()->GetComponent<PlayerPosition>();
+            now.push_back(progress ? progress->ProgressDistance() : -1.0f);
+        }
+        return now;
+    };
     while (session.Step()) {
         if (!manager) {
             manager = findManager();
             continue;
         }
         if (manager->AIList().empty()) continue;
-        std::vector<float> now;
-        for (const auto& ai : manager->AIList()) {
-            ASSERT_TRUE(ai);
-            const PlayerPosition* progress = ai->Controller()->gameObject()->GetComponent<PlayerPosition>();
-            ASSERT_NE(progress, nullptr);
-            now.push_back(progress->ProgressDistance());
+        for (const auto& ai : manager->AIList()) ASSERT_TRUE(ai);
+        if (placed.empty()) placed = positionsNow();
+        const bool riderRunning = GameManager::Instance()->playerState()->IsGameRunnig();
+        if (!riderRunning) {
+            // Held at their starts while the menu shows.
+            for (const auto& ai : manager->AIList()) EXPECT_FALSE(ai->IsGameRunnig());
+            continue;
         }
-        if (firstSeen < 0.0) {
-            firstSeen = engine::Time::time();
-            first = now;
+        if (runStart < 0.0) {
+            runStart = engine::Time::time();
+            atStart = progressNow();
+            const std::vector<engine::Vector3> now = positionsNow();
+            for (size_t i = 0; i < now.size(); ++i)
+                EXPECT_LT((now[i] - placed[i]).magnitude(), 0.3f) << "opponent " << i << " waited at its start";
         }
-        last = now;
-        if (engine::Time::time() - firstSeen >= 10.0) break;
+        last = progressNow();
+        if (engine::Time::time() - runStart >= 10.0) break;
     }
     ASSERT_EQ(LevelManager::Instance()->ActiveLevelIndex(), 1);
     ASSERT_NE(manager, nullptr) << "the second level has an AI manager";
-    ASSERT_FALSE(first.empty()) << "its opponents were spawned";
-    EXPECT_GE(engine::Time::time() - firstSeen, 10.0);
-    for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_FALSE(placed.empty()) << "its opponents were spawned";
+    ASSERT_GE(runStart, 0.0) << "the rider started";
+    EXPECT_GT(runStart, 0.5) << "the menu showed for a while first";
+    EXPECT_GE(engine::Time::time() - runStart, 10.0);
+    for (size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE("opponent " + std::to_string(i));
         EXPECT_TRUE(manager->AIList()[i]->IsGameRunnig());
-        EXPECT_GT(last[i] - first[i], 40.0f) << "rode at least 4 m/s along the track";
+        EXPECT_GT(last[i] - atStart[i], 40.0f) << "rode at least 4 m/s along the track";
     }
 }
 

@@ -232,3 +232,23 @@ TEST_F(PhysicsTest, AddingAndRemovingABodyMovesItsCollidersBetweenBodyAndStatic)
     EXPECT_NEAR(top->position().y, 1.5f, 0.03f) << "lands on the now static base";
     EXPECT_NEAR(base->transform()->position().y, 0.5f, 0.03f);
 }
+
+TEST_F(PhysicsTest, AStaticMovedThroughItsParentIsFollowedAndWakesWhatRestsOnIt) {
+    GameObject* stage = GameObject::Create("Stage");
+    BoxCollider* floor = MakeStaticBox("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    floor->transform()->SetParent(stage->transform());
+    Rigidbody* box = MakeBox("Box", {0, 1, 0});
+    Run(400);
+    ASSERT_TRUE(box->IsSleeping()) << "a body resting on a static settles";
+    EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.03f);
+
+    // Only the parent moves; the static's own local pose stays.
+    stage->transform()->SetPosition({0, -3, 0});
+    Run(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({5, 5, 5}, {0, -1, 0}, 20, Physics::AllLayers, hit, false));
+    EXPECT_NEAR(hit.point.y, -3.0f, 1e-3f);
+    EXPECT_FALSE(box->IsSleeping()) << "the floor left from under it";
+    Run(60);
+    EXPECT_NEAR(box->transform()->position().y, -2.5f, 0.05f);
+}

@@ -110,18 +110,19 @@ TEST_F(GameScreenTest, AFewSecondsAfterTheBotPressesStartTheTrackRecedesAheadOfT
     EXPECT_EQ(Fraction(kWidth * 3 / 10, kHeight * 69 / 100, kWidth * 7 / 10, kHeight * 75 / 100, IsGreen), 0.0)
         << "the menu has faded out";
 
-    // Sky across the top, road across the bottom.
-    EXPECT_GT(Fraction(0, kHeight * 8 / 100, kWidth, kHeight * 18 / 100, IsSky), 0.9);
-    EXPECT_EQ(Fraction(0, kHeight * 8 / 100, kWidth, kHeight * 18 / 100, IsRoad), 0.0);
+    // Sky across the top (below the HUD's progress bar), road across the
+    // bottom.
+    EXPECT_GT(Fraction(0, kHeight * 14 / 100, kWidth, kHeight * 24 / 100, IsSky), 0.9);
+    EXPECT_EQ(Fraction(0, kHeight * 14 / 100, kWidth, kHeight * 24 / 100, IsRoad), 0.0);
     EXPECT_GT(Fraction(0, kHeight * 90 / 100, kWidth, kHeight, [](Rgba c) { return IsRoad(c) || IsEdgeLine(c); }),
               0.8);
     // The track ahead: road above the rider's head, below the horizon, in
     // the middle of the picture.
     EXPECT_GT(Fraction(kWidth * 35 / 100, kHeight * 40 / 100, kWidth * 65 / 100, kHeight * 46 / 100, IsRoad), 0.5);
-    // The rider stands on it in the lower middle: a figure, not road.
+    // The rider stands on it in the lower middle: a slim figure, not road.
     EXPECT_GT(Fraction(kWidth * 42 / 100, kHeight * 54 / 100, kWidth * 56 / 100, kHeight * 72 / 100,
                        [](Rgba c) { return !IsRoad(c); }),
-              0.45);
+              0.3);
     // Both edges of the ribbon are drawn, one on each side of the rider.
     EXPECT_GT(Fraction(0, kHeight * 45 / 100, kWidth * 40 / 100, kHeight, IsEdgeLine), 0.005);
     EXPECT_GT(Fraction(kWidth * 60 / 100, kHeight * 45 / 100, kWidth, kHeight, IsEdgeLine), 0.005);

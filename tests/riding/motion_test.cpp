@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "tests/riding/rider_scene.h"
 
 namespace rider_test {
@@ -189,6 +190,39 @@ TEST_F(Motion, RidingOffTheEdgeFailsOnTheFrameBothProbesLoseTheGround) {
         EXPECT_LT(engine::Vector3::Distance(joint->WorldAnchor(), joint->ConnectedWorldAnchor()), 0.05f)
             << bone->name();
     }
+}
+
+TEST_F(Motion, WithOneProbeMissingTheOtherStillFindsTheEdge) {
+    SceneOptions options;
+    options.initPosition = 125.0f;
+    options.riderSettings["_rayCastSides"] = json::parse(R"([{"ref": "rider/Player/ProbeLeft"}])");
+    engine::LogCapture log;
+    Build(options);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "needs two edge probes"));
+    StartRun();
+    Press(touchPoint);
+    Frame();
+    MoveTo({touchPoint.x - 0.2f * kScreen, touchPoint.y});
+    for (int frame = 0; frame < 300 && !rider->isFail(); ++frame) {
+        Frame();
+        if (!rider->isFail()) {
+            ASSERT_TRUE(ProbeOnGround(0)) << "no ground under the left probe, no fall";
+        }
+    }
+    EXPECT_TRUE(rider->isFail());
+}
+
+TEST_F(Motion, TheBodyStopsMeetingItsRagdollWithOneChangeOfTheLayerMatrix) {
+    auto& world = runtime.Service<engine::PhysicsWorld>();
+    const int before = world.filterRebuilds();
+    Build();
+    const int body = rider->rigidPhysic()->gameObject()->layer();
+    const auto& parts = rider->GetComponent<AnimCharacter>()->ragdollBodies();
+    ASSERT_GE(parts.size(), 5u);
+    for (const auto& part : parts) EXPECT_TRUE(engine::Physics::GetIgnoreLayerCollision(body, part->gameObject()->layer()));
+    EXPECT_EQ(world.filterRebuilds(), before + 1);
+    engine::Physics::IgnoreLayerCollision(body, parts[0]->gameObject()->layer(), true);  // already so
+    EXPECT_EQ(world.filterRebuilds(), before + 1);
 }
 
 TEST_F(Motion, FollowerWrapsPastTheEndOfTheTrackWithoutAJump) {

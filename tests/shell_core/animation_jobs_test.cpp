@@ -49,6 +49,31 @@ struct NeverUsedJob final : IAnimationJob {
     void Clear() override {}
 };
 
+// On its completion starts a follow-up job of its own type, once.
+struct ChainJob final : IAnimationJob {
+    static inline int completions = 0;
+    bool followUp = false;
+    void Initialize(bool startsFollowUp) { followUp = startsFollowUp; }
+    bool Execute(float dt) override {
+        if (!std::isinf(dt)) return true;
+        ++completions;
+        if (followUp) AnimationSystem<ChainJob>::NewAnimation()->Initialize(false);
+        return false;
+    }
+    bool CheckAnimatedObject(const Object*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override { followUp = false; }
+};
+
+// A type first used while no scheduler is published.
+struct EarlyJob final : IAnimationJob {
+    static inline int executions = 0;
+    bool Execute(float) override { return ++executions < 100; }
+    bool CheckAnimatedObject(const Object*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override {}
+};
+
 // A runtime with the hub's scheduler published, as at start-up.
 class Jobs : public ::testing::Test {
 protected:
@@ -119,6 +144,29 @@ TEST_F(Jobs, WarmJobsAllocateNothing) {
             EXPECT_EQ(scope.allocations(), 0);
         }
     }
+}
+
+TEST(JobsBeforeTheHub, ASystemMadeBeforeTheSchedulerIsPublishedRunsOnceItIs) {
+    Runtime runtime;
+    ASSERT_EQ(Morvane::Animation(), nullptr);
+    AnimationSystem<EarlyJob>::NewAnimation();
+    GameObject::Create("Morvane")->AddComponent<Morvane>();
+    runtime.Tick(0.1);
+    runtime.Tick(0.1);
+    EXPECT_EQ(EarlyJob::executions, 2);
+}
+
+TEST_F(Jobs, AFullClearAlsoEndsTheJobsItsCompletionsStart) {
+    if (auto* s = AnimationSystem<ChainJob>::Existing()) Morvane::Animation()->RegisterAnimationSystem(s);
+    for (int i = 0; i < 3; ++i) AnimationSystem<ChainJob>::NewAnimation()->Initialize(i == 1);
+    auto* system = AnimationSystem<ChainJob>::Existing();
+    ASSERT_GE(system->PooledCount(), 1);  // the follow-up reuses an idle job
+    const int jobs = system->RunningCount() + system->PooledCount();
+    ChainJob::completions = 0;
+    Morvane::Animation()->Clear(false);
+    EXPECT_EQ(ChainJob::completions, 4);  // the three and the follow-up
+    EXPECT_EQ(system->RunningCount(), 0);
+    EXPECT_EQ(system->PooledCount(), jobs);  // every job object back in the pool
 }
 
 TEST(SimplePool, PopSkipsDestroyedObjectsAndPushLandsAtARandomPlace) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/component.h"
@@ -38,6 +39,11 @@ TEST(IntegerText, WritesSignDigitsPrefixAndPostfix) {
         }
         EXPECT_EQ(label->text(), c.expected);
     }
+    // Every 64-bit integer type picks an overload without a cast.
+    IntegerText::SetText(*label, int64_t{-3000000000});
+    EXPECT_EQ(label->text(), "-3000000000");
+    IntegerText::SetText(*label, 3000000000L);
+    EXPECT_EQ(label->text(), "3000000000");
 }
 
 TEST(IntegerText, OverlongTextIsCutAtTheBufferAndUpdatesAllocateNothing) {

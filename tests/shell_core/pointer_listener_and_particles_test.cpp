@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/fx/particle_system.h"
 #include "engine/tween/tween.h"
@@ -85,6 +87,23 @@ TEST(PointerEventListener, ANewPressTakesOverAndADisabledListenerIgnoresPresses)
     listener->OnDrag(third);
     listener->OnPointerUp(third);
     EXPECT_EQ(r.downs, (std::vector<int>{1, 2}));
+}
+
+TEST(PointerEventListener, AThrowingHandlerIsLoggedAndThePressStillEnds) {
+    Runtime runtime;
+    Recorded r;
+    PointerEventListener* listener = MakeListener(r);
+    for (auto* event : {&listener->PointerDown, &listener->PointerUp})
+        event->Subscribe([](PointerEventData&) { throw std::runtime_error("host handler failed"); });
+    LogCapture log;
+    auto press = Press(4);
+    listener->OnPointerDown(press);
+    listener->OnPointerUp(press);
+    EXPECT_EQ(r.ups, (std::vector<int>{4}));
+    EXPECT_NE(listener->trackedPointerId(), 4);
+    EXPECT_EQ(log.Count(LogLevel::Exception, "host handler failed"), 2);
+    listener->SetEnabled(false);  // released: no second closing up
+    EXPECT_EQ(r.ups.size(), 1u);
 }
 
 TEST(PointerEventListener, KeepsAnExistingGraphicAndMakesItATarget) {

@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "shell/core/particles_holder.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "tests/shell_menus/menus_fixture.h"
 #include "tests/support/allocation_counter.h"
 
@@ -90,6 +91,20 @@ TEST_F(Coins, ABatchSplitsTheRewardExactlyStartsAtThePointAndLandsOnTheTotal) {
     EXPECT_EQ(Counter(), "110");
     EXPECT_EQ(ui->ActiveSpawnedCoinCount(), 0);
     EXPECT_FALSE(layer()->activeSelf());
+}
+
+TEST_F(Coins, AFlyingCoinShowsTheHostsCoinIconOnceOneIsSet) {
+    ui->SpawnCollectedCoins({200, 300}, 1, 5);
+    Image* icon = Flying().at(0)->CoinIcon();
+    ASSERT_NE(icon, nullptr);
+    const std::string authored(icon->sprite());
+    EXPECT_FALSE(authored.empty());  // no host icon yet: the template's picture
+    Seconds(1.5);
+
+    CurrencyIconHolder::SetIcon("Star");
+    ui->SpawnCollectedCoins({200, 300}, 2, 5);
+    for (SpawnedCoin* coin : Flying()) EXPECT_EQ(coin->CoinIcon()->sprite(), "Star");
+    CurrencyIconHolder::SetIcon("");
 }
 
 TEST_F(Coins, CoinsAccelerateTowardsTheCounterOnRealTime) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 #include "engine/core/component.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -97,4 +100,20 @@ TEST_F(Analytics, FailedSdkStartIsReportedAsInformation) {
     runtime.Tick(1.0 / 60);
     runtime.Tick(1.0 / 60);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Failed to Initialize the Facebook SDK"));
+}
+
+TEST_F(Analytics, OnlyTheSocialNetworkBackEndIsOnAndEventRecordsAreReadOnly) {
+    EXPECT_TRUE(AnalyticsModule::FacebookSDKEnabled());
+    for (bool other : {AnalyticsModule::GameAnalyticsSDKEnabled(), AnalyticsModule::FirebaseSDKEnabled(),
+                       AnalyticsModule::AppsFlyerSDKEnabled(), AnalyticsModule::AdjustSDKEnabled(),
+                       AnalyticsModule::AppMetricaSDKEnabled()})
+        EXPECT_FALSE(other);
+    static_assert(!std::is_assignable_v<AnalyticsModule::Progression&, AnalyticsModule::Progression>);
+    static_assert(!std::is_assignable_v<decltype((std::declval<AnalyticsModule::Progression&>().level)), int>);
+    static_assert(!std::is_assignable_v<AnalyticsModule::Checkpoint&, AnalyticsModule::Checkpoint>);
+    const AnalyticsModule::Progression progression(4, "Level 4", {2, AnalyticsModule::Checkpoint::CheckpointState::Middle});
+    EXPECT_TRUE(progression.hasCheckpoint);
+    EXPECT_EQ(progression.checkpoint.index, 2);
+    EXPECT_FALSE(progression.hasScore);
+    module->LevelCompletedEvent(progression);  // reaches no back-end, and does not fail
 }

@@ -2,6 +2,7 @@
 // template at start-up, driven through Morvane::UI().
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,19 @@ TEST_F(Module, ShownEventFollowsEveryShowOfARegisteredElementOnly) {
     EXPECT_FALSE(ui->IsVisible(UIElementType::SwipeTutorial));
 }
 
+TEST_F(Module, AThrowingShownHandlerIsLoggedAndTheDeferredShowStillFinishes) {
+    std::vector<UIElementType> shown;
+    ui->OnUIElementShown.Subscribe([&shown](UIElementType type) { shown.push_back(type); });
+    ui->OnUIElementShown.Subscribe([](UIElementType) { throw std::runtime_error("host handler failed"); });
+    LogCapture log;
+    ui->Show(UIElementType::TotalCoinsText, 0.25f, 0.5f);
+    Seconds(1.0);
+    EXPECT_EQ(shown, (std::vector<UIElementType>{UIElementType::TotalCoinsText}));  // shown once
+    EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), 0);
+    EXPECT_FLOAT_EQ(Group(UIElementType::TotalCoinsText)->alpha(), 1.0f);  // the fade after it ran
+    EXPECT_EQ(log.Count(LogLevel::Exception, "host handler failed"), 1);
+}
+
 TEST_F(Module, HideAllHidesEveryGroupMember) {
     for (UIElementType type : kAuthored) ui->Show(type, 0);
     ui->HideAllUIElements(0);
@@ -316,6 +330,16 @@ TEST_F(Module, FadeToSceneFadesOutClosesTheLevelLoadsAndFadesBackIn) {
     EXPECT_TRUE(ui->IsVisible(UIElementType::Dialog));
     Seconds(10);
     EXPECT_EQ(LevelClosedProbe::closedAt.size(), 1u);
+}
+
+TEST_F(Module, ALevelCloseAlsoEndsTheAutoHideThatItsForcedShowStarts) {
+    ui->Show(UIElementType::CalloutText, -0.25f, 5, 2);  // shown in 5 s, hidden 2 s after that
+    ui->FadeToScene(0, -0.5f);
+    Seconds(0.6);
+    EXPECT_FALSE(ui->IsVisible(UIElementType::CalloutText));
+    EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), 0);
+    Seconds(10);
+    EXPECT_FALSE(ui->IsVisible(UIElementType::CalloutText));
 }
 
 TEST_F(Module, DialogAnswersRunOnceAfterTheHideStartsAndAreForgottenWhenClosed) {

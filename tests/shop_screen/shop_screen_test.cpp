@@ -408,13 +408,18 @@ TEST_F(ShopScreen, EqualPricedCandidatesAreChosenOnceAndKept) {
 
 TEST_F(ShopScreen, ACloseHandlerThatTakesOverStopsTheWayBack) {
     Open();
-    shop->CloseShopHandler = [] { return true; };
+    // Several handlers: each is asked, the last answer counts.
+    int asked = 0;
+    bool lastAnswer = true;
+    shop->CloseShopHandler.Subscribe([&] { return ++asked, false; });
+    shop->CloseShopHandler.Subscribe([&] { return ++asked, lastAnswer; });
     Tap(*Screen<Button>("ShopCanvas/ShopMenu/Panel/CloseButton"));
+    EXPECT_EQ(asked, 2);
     EXPECT_TRUE(ui->IsVisible(UIElementType::ShopMenu));
     Seconds(0.5);
     EXPECT_FALSE(ui->IsVisible(UIElementType::MainMenu));
 
-    shop->CloseShopHandler = [] { return false; };
+    lastAnswer = false;
     Tap(*Screen<Button>("ShopCanvas/ShopMenu/Panel/CloseButton"));
     EXPECT_FALSE(ui->IsVisible(UIElementType::ShopMenu));
     EXPECT_FALSE(ui->IsVisible(UIElementType::MainMenu));

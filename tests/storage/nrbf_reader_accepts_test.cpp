@@ -43,11 +43,12 @@ TEST(NrbfReaderAccepts, StringsSharedThroughReferences) {
 
 TEST(NrbfReaderAccepts, NullsSpelledAnyWay) {
     // Padding as single nulls, a long run, and a run of one; a null entry
-    // inside the list reads as an empty identifier.
+    // inside the list reads as an empty identifier; a null member is one
+    // null record.
     StreamBuilder b;
     b.Header().Library(2);
     ShopClassRecord(b);
-    b.I64(0).Reference(3).Reference(4).Nulls256(1).I32(0);
+    b.I64(0).Reference(3).Reference(4).Null().I32(0);
     b.ListMetadata(3, true).ListValues(6, 3, 3);
     b.Record(kClassWithId).I32(4).I32(3).ListValues(7, 1, 1);
     b.Record(kArraySingleString).I32(6).I32(8).String(8, "a").Null().String(9, "c").Null().Null().Nulls(2).Nulls256(1);
@@ -58,13 +59,13 @@ TEST(NrbfReaderAccepts, NullsSpelledAnyWay) {
 
 TEST(NrbfReaderAccepts, OtherIdsOrderAndCapacities) {
     // Ids out of sequence, arrays before the lists that hold them, full
-    // metadata repeated for the second list, a capacity of 10, stale
-    // entries past the size, and the library after the class that names it.
+    // metadata repeated for the second list, a capacity of 10, and the
+    // library after the class that names it.
     StreamBuilder b;
     b.Header(100);
     ShopClassRecord(b, 100, 7);
     b.I64(-5).Reference(300).Reference(200).String(50, "").I32(12);
-    b.Record(kArraySingleString).I32(31).I32(10).String(32, "x").Reference(32).String(33, "stale").Nulls256(7);
+    b.Record(kArraySingleString).I32(31).I32(10).String(32, "x").Reference(32).Nulls256(8);
     b.Record(kArraySingleString).I32(21).I32(0);
     b.ListMetadata(300, true).ListValues(31, 2, 77);
     b.ListMetadata(200, true).ListValues(21, 0, 0);

@@ -98,6 +98,8 @@ std::function<std::string()> Shape(std::function<void(ShopShape&)> change) {
     };
 }
 
+const std::string kTooLong(4097, 'a');
+
 const Case kCases[] = {
     // The frame of the stream.
     {"empty input", [] { return std::string(); }, "ends inside the stream header"},
@@ -178,7 +180,32 @@ const Case kCases[] = {
     // Member values.
     {"null run standing for a member",
      Shape([](ShopShape& s) { s.nextFreeUnlock = [](StreamBuilder& b) { b.Nulls256(2); }; }),
-     "a run of 2 nulls stands for member \"nextFreeUnlock\""},
+     "a run of nulls stands for member \"nextFreeUnlock\""},
+    {"null run of one standing for a member",
+     Shape([](ShopShape& s) { s.nextFreeUnlock = [](StreamBuilder& b) { b.Nulls256(1); }; }),
+     "a run of nulls stands for member \"nextFreeUnlock\""},
+    {"string past the list's size",
+     Shape([](ShopShape& s) { s.padding = [](StreamBuilder& b) { b.String(20, "stale").Null(); }; }),
+     "has size 2 but its array holds an entry past it"},
+    {"reference past the list's size",
+     Shape([](ShopShape& s) { s.padding = [](StreamBuilder& b) { b.Null().Reference(8); }; }),
+     "has size 2 but its array holds an entry past it"},
+    {"dangling reference in an array nothing refers to",
+     Shape([](ShopShape& s) {
+         s.trailing.clear();
+         s.padding = [](StreamBuilder& b) { b.Nulls256(2).Record(kArraySingleString).I32(30).I32(1).Reference(31); };
+     }),
+     "reference to object 31, which the stream does not define"},
+    {"class nothing refers to naming a missing library",
+     Shape([](ShopShape& s) {
+         s.padding = [](StreamBuilder& b) {
+             b.Nulls256(2).Record(kClassWithMembersAndTypes).I32(40).Str("Other").I32(0).I32(9);
+         };
+     }),
+     "class \"Other\" names library 9, which the stream does not define"},
+    {"string longer than any of a record",
+     Shape([](ShopShape& s) { s.secondString = std::string_view(kTooLong); }),
+     "is 4097, longer than any string of a record (4096)"},
     {"class record inline as a member value",
      Shape([](ShopShape& s) { s.nextFreeUnlock = [](StreamBuilder& b) { b.ListMetadata(50, true); }; }),
      "record type 4 (SystemClassWithMembersAndTypes) as the value of member \"nextFreeUnlock\""},
@@ -281,21 +308,36 @@ TEST(NrbfReaderRejects, MalformedStreams) {
 }
 
 // Strings repeated through references could make a small file decode to
-// gigabytes; the reader refuses long before.
-TEST(NrbfReaderRejects, StreamsThatWouldDecodeToFarMoreThanTheyHold) {
-    constexpr int32_t kEntries = 100000;
+// gigabytes (and be written back larger than a save file may be); the
+// reader counts each entry as the writer would write it and refuses.
+TEST(NrbfReaderRejects, StreamsThatWouldDecodeToMoreThanARecordMayHold) {
+    constexpr int32_t kEntries = 2100;
     StreamBuilder b;
     b.Header().Library(2);
     ShopClassRecord(b);
-    b.I64(0).Reference(3).Reference(4).String(5, std::string(100000, 'z')).I32(0);
+    b.I64(0).Reference(3).Reference(4).String(5, std::string(4000, 'z')).I32(0);
     b.ListMetadata(3, true).ListValues(6, kEntries, kEntries);
     b.Record(kClassWithId).I32(4).I32(3).ListValues(6, kEntries, kEntries);
     b.Record(kArraySingleString).I32(6).I32(kEntries);
     for (int32_t i = 0; i < kEntries; ++i) b.Reference(5);
     b.End();
+    ASSERT_LT(b.bytes().size(), 20000u);
     auto decoded = DecodeShopSaveData(b.bytes());
     ASSERT_FALSE(decoded);
-    EXPECT_NE(decoded.error.message.find("far more data than the stream holds"), std::string::npos)
+    EXPECT_NE(decoded.error.message.find("more than a record may hold (8388608 bytes"), std::string::npos)
+        << decoded.error.Describe();
+
+    StreamBuilder longList;
+    longList.Header().Library(2);
+    ShopClassRecord(longList);
+    longList.I64(0).Reference(3).Reference(4).Null().I32(0);
+    longList.ListMetadata(3, true).ListValues(6, 65537, 0);
+    longList.Record(kClassWithId).I32(4).I32(3).ListValues(6, 0, 0);
+    longList.Record(kArraySingleString).I32(6).I32(65537).Nulls(65537).End();
+    decoded = DecodeShopSaveData(longList.bytes());
+    ASSERT_FALSE(decoded);
+    EXPECT_NE(decoded.error.message.find("has 65537 entries, more than a list of a record may (65536)"),
+              std::string::npos)
         << decoded.error.Describe();
 }
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "engine/storage/nrbf_limits.h"
 #include "shell/gallery/gallery_save_data.h"
 #include "shell/shop/shop_save_data.h"
 
@@ -21,8 +22,8 @@ std::vector<std::string> Items(int count, const std::string& prefix) {
 const std::string kCyrillic = "\xD1\x81\xD0\xBA\xD0\xB5\xD0\xB9\xD1\x82";   // скейт
 const std::string kChinese = "\xE6\xBB\x91\xE6\x9D\xBF";                     // 滑板
 const std::string kEmoji = "board-\xF0\x9F\x9B\xB9";                         // board-🛹
-const std::string kLong200(200, 'x');      // two-byte length prefix
-const std::string kLong20000(20000, 'y');  // three-byte length prefix
+const std::string kLong200(200, 'x');  // two-byte length prefix
+const std::string kLongest(engine::nrbf::kMaxStringBytes, 'y');
 
 TEST(NrbfRoundTrip, ShopRecords) {
     std::vector<ShopSaveData> cases;
@@ -32,7 +33,7 @@ TEST(NrbfRoundTrip, ShopRecords) {
     cases.push_back({-1, Items(4, "at-capacity-"), Items(5, "past-capacity-"), "next", -1});
     cases.push_back({5, Items(16, "i"), Items(17, "e"), std::nullopt, 0});
     cases.push_back({42, {kCyrillic, kChinese, kEmoji}, {kEmoji}, kChinese, 7});
-    cases.push_back({1, {kLong200, kLong20000, ""}, {""}, kLong20000, 2});
+    cases.push_back({1, {kLong200, kLongest, ""}, {""}, kLongest, 2});
     cases.push_back({0, Items(600, "many-"), {}, std::nullopt, 0});
 
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -67,6 +68,40 @@ TEST(NrbfRoundTrip, GalleryRecords) {
         EXPECT_EQ(*decoded.value, cases[i]);
         EXPECT_EQ(*MorvaneNamespace::EncodeGallerySaveData(*decoded.value).value, *encoded.value);
     }
+}
+
+// A record past the codec's bounds is refused whole, so nothing is written
+// that the reader would refuse; at the bounds it is written and read back.
+TEST(NrbfRoundTrip, WriterRefusesRecordsPastTheBounds) {
+    using engine::nrbf::kMaxListEntries;
+    using engine::nrbf::kMaxStringBytes;
+    struct Bound {
+        const char* name;
+        ShopSaveData record;
+        const char* refusal;
+    };
+    const std::string tooLong(kMaxStringBytes + 1, 'z');
+    const std::vector<std::string> longest(2100, kLongest);  // 8.6 MB of text
+    const Bound bounds[] = {
+        {"long string", {0, {"a", tooLong}, {}, std::nullopt, 0}, "is longer than a string of a record may be (4096"},
+        {"long member", {0, {}, {}, tooLong, 0}, "member 'nextFreeUnlock' is longer"},
+        {"long list", {0, std::vector<std::string>(kMaxListEntries + 1, "a"), {}, std::nullopt, 0},
+         "has 65537 entries, more than a list of a record may (65536)"},
+        {"large record", {0, longest, {}, std::nullopt, 0}, "more than a record may hold (8388608)"},
+    };
+    for (const Bound& b : bounds) {
+        SCOPED_TRACE(b.name);
+        auto encoded = MorvaneNamespace::EncodeShopSaveData(b.record);
+        ASSERT_FALSE(encoded);
+        EXPECT_NE(encoded.error.message.find(b.refusal), std::string::npos) << encoded.error.message;
+    }
+    const ShopSaveData atTheBounds{0, std::vector<std::string>(kMaxListEntries, "a"),
+                                   std::vector<std::string>(1900, kLongest), kLongest, 0};
+    auto encoded = MorvaneNamespace::EncodeShopSaveData(atTheBounds);
+    ASSERT_TRUE(encoded) << encoded.error.Describe();
+    auto decoded = MorvaneNamespace::DecodeShopSaveData(*encoded.value);
+    ASSERT_TRUE(decoded) << decoded.error.Describe();
+    EXPECT_EQ(*decoded.value, atTheBounds);
 }
 
 // Text that could not be read back is refused before anything is written.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/storage/file_io.h"
 #include "engine/storage/nrbf_file.h"
+#include "engine/storage/recovered_damage.h"
 #include "shell/gallery/gallery_save_data.h"
 #include "shell/shop/shop_save_data.h"
 
@@ -138,12 +140,56 @@ TEST_F(SaveFileTest, WhatCannotBeASaveFileIsNotReadButKeptAside) {
     EXPECT_EQ(MorvaneNamespace::LoadShopSaveData(Path("configuration.dat")), ShopSaveData{});
     EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(Path("levels.dat")), GallerySaveData{});
     EXPECT_EQ(log.Count(LogLevel::Exception, "configuration.dat\" is not a regular file"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Exception, "levels.dat\" holds 67108865 bytes, more than a save file can"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Exception, "levels.dat\" holds 16777217 bytes, more than a save file can (16777216)"), 1);
     EXPECT_TRUE(fs::is_directory(Path("configuration.dat.damaged") / "inside"));
     EXPECT_EQ(fs::file_size(Path("levels.dat.damaged")), engine::nrbf::kMaxRecordFileSize + 1);
 
     EXPECT_TRUE(MorvaneNamespace::SaveShopSaveData(Path("configuration.dat"), SampleShop(3, 1)));
     EXPECT_EQ(MorvaneNamespace::LoadShopSaveData(Path("configuration.dat")), SampleShop(3, 1));
+}
+
+// A link or a pipe where a save file belongs is neither followed nor
+// waited on: it is kept aside, and the next save writes our own file.
+TEST_F(SaveFileTest, ALinkOrPipeInPlaceOfASaveFileIsNeitherReadNorWrittenThrough) {
+    const fs::path outside = folder_.string() + "-outside.dat";
+    ASSERT_TRUE(MorvaneNamespace::SaveShopSaveData(outside, SampleShop(500, 2)));
+    const std::string outsideBytes = ReadRaw(outside);
+    fs::create_symlink(outside, Path("configuration.dat"));
+    ASSERT_EQ(::mkfifo(Path("levels.dat").c_str(), 0644), 0);
+
+    LogCapture log;
+    EXPECT_EQ(MorvaneNamespace::LoadShopSaveData(Path("configuration.dat")), ShopSaveData{});
+    EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(Path("levels.dat")), GallerySaveData{});
+    EXPECT_EQ(log.Count(LogLevel::Exception, "configuration.dat\" is a symbolic link, which is never followed"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Exception, "levels.dat\" is not a regular file (it is a pipe)"), 1);
+    for (const engine::LogEntry& entry : log.entries()) EXPECT_TRUE(engine::RecoveredDamage::Take(entry));
+
+    EXPECT_TRUE(MorvaneNamespace::SaveShopSaveData(Path("configuration.dat"), SampleShop(3, 1)));
+    EXPECT_EQ(ReadRaw(outside), outsideBytes);
+    EXPECT_TRUE(fs::is_symlink(Path("configuration.dat.damaged")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("configuration.dat"))));
+    fs::remove(outside);
+}
+
+// A damaged file that cannot be set aside stays as it is: every save over
+// it is refused until it loads well or is gone.
+TEST_F(SaveFileTest, ADamagedFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    const fs::path path = Path("levels.dat");
+    WriteRaw(path, "damaged, but maybe recoverable");
+    WriteRaw(Path("levels.dat.damaged"), "");
+    for (int n = 2; n < 1000; ++n) WriteRaw(Path("levels.dat.damaged-" + std::to_string(n)), "");
+
+    LogCapture log;
+    EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(path), GallerySaveData{});
+    ASSERT_EQ(log.Count(LogLevel::Exception, "the file is left as it is: nothing is saved over it"), 1);
+    EXPECT_FALSE(engine::RecoveredDamage::Take(log.entries().front()));
+    EXPECT_FALSE(MorvaneNamespace::SaveGallerySaveData(path, GallerySaveData{{"L1"}, {5}, 1, "L1", 0, 1, 1}));
+    EXPECT_EQ(log.Count(LogLevel::Exception, "could not be read and is kept as it is"), 1);
+    EXPECT_EQ(ReadRaw(path), "damaged, but maybe recoverable");
+
+    fs::remove(path);  // once it is gone, saving works again
+    EXPECT_EQ(MorvaneNamespace::LoadGallerySaveData(path), GallerySaveData{});
+    EXPECT_TRUE(MorvaneNamespace::SaveGallerySaveData(path, GallerySaveData{{"L1"}, {5}, 1, "L1", 0, 1, 1}));
 }
 
 TEST_F(SaveFileTest, FailedSaveIsLoggedAndReportsFailure) {

@@ -41,6 +41,38 @@ TEST_F(LayoutTest, ScalerBlendsWidthAndHeightLogarithmically) {
     EXPECT_EQ(scaler->ScaleFactorFor({2160, 960}), 1.0f);
 }
 
+TEST_F(LayoutTest, ExpandKeepsTheWholeReferenceOnEveryScreenShapeAndShrinkCoversTheScreen) {
+    // Reference 1080 x 1920; a box filling it exactly, centred.
+    RectTransform& reference = MakeRect("Reference", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                        {1080, 1920});
+    scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Expand);
+    struct Shape {
+        int width, height;
+        float scale;  // the smaller of the two ratios
+    };
+    const Shape shapes[] = {{540, 1260, 0.5f}, {540, 960, 0.5f}, {768, 1024, 1024.0f / 1920}, {1280, 720, 0.375f}};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        runtime.input().SetScreenSize(s.width, s.height);
+        Frame();
+        EXPECT_NEAR(canvas->scaleFactor(), s.scale, 1e-5f);
+        const Rect r = reference.screenRect();
+        EXPECT_GE(r.xMin(), -0.01f);
+        EXPECT_GE(r.yMin(), -0.01f);
+        EXPECT_LE(r.xMax(), s.width + 0.01f);
+        EXPECT_LE(r.yMax(), s.height + 0.01f);
+        // It touches the screen on one axis at least: no space is wasted.
+        EXPECT_TRUE(std::abs(r.width - s.width) < 0.01f || std::abs(r.height - s.height) < 0.01f);
+    }
+    // Shrink: the reference covers the screen, cut off on the long axis.
+    scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Shrink);
+    EXPECT_NEAR(scaler->ScaleFactorFor({1280, 720}), 1280.0f / 1080, 1e-5f);
+    EXPECT_NEAR(scaler->ScaleFactorFor({540, 1260}), 1260.0f / 1920, 1e-5f);
+    // The match value only matters when matching width or height.
+    scaler->SetMatchWidthOrHeight(1);
+    EXPECT_NEAR(scaler->ScaleFactorFor({1280, 720}), 1280.0f / 1080, 1e-5f);
+}
+
 TEST_F(LayoutTest, MovingThroughTheTransformIsSeenAsAnchoredPositionAndScreenPointsConvert) {
     RectTransform& box = MakeRect("Box", nullptr, {0, 0}, {0, 0}, {0, 0}, {100, 200}, {50, 50});
     box.transform()->SetPosition({300, 400, 0});

@@ -312,9 +312,7 @@ bool TourHost::OnNextLevel() {
 bool TourHost::OnSkipLevel() {
     if (phase_ != Phase::Riding && phase_ != Phase::Failed) return false;
     if (MorvaneNamespace::AnalyticsModule* analytics = Morvane::Analytics()) {
-        MorvaneNamespace::AnalyticsModule::Progression progression;
-        progression.level = ActiveLevelIndex() + 1;
-        progression.levelName = playingLevelID_;
+        const MorvaneNamespace::AnalyticsModule::Progression progression(ActiveLevelIndex() + 1, playingLevelID_);
         analytics->LevelSkippedEvent(progression);
     }
     MoveToNextLevel();

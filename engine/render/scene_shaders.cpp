@@ -1,0 +1,242 @@
+#include "engine/render/scene_shaders.h"
+
+namespace engine::scene_shaders {
+
+// The sky behind everything: drawn last at the far plane, so only what
+// nothing covers is shaded. A gradient from the horizon to the zenith, the
+// sun's disc and glow where it stands, fog colour at the horizon itself.
+const char* const kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+const char* const kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProjection;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform int uOrthographic;
+out vec4 outColor;
+void main() {
+    vec3 ray;
+    if (uOrthographic != 0) {
+        ray = normalize(vec3(0.0, vNdc.y * 0.5, 1.0));
+    } else {
+        vec4 nearPoint = uInvViewProjection * vec4(vNdc, -1.0, 1.0);
+        vec4 farPoint = uInvViewProjection * vec4(vNdc, 1.0, 1.0);
+        ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    }
+    float elevation = ray.y;
+    vec3 color = elevation >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(elevation, 0.0, 1.0), 0.5))
+                                  : mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
+    float toSun = max(dot(ray, uToSun), 0.0);
+    color += uSunColor * (pow(toSun, 900.0) * 1.2 + pow(toSun, 24.0) * 0.35);
+    outColor = vec4(color, 1.0);
+}
+)";
+
+// The ground beyond the road: one large square under the camera, patterned
+// in the shader (grass, paving, water, sand) and fogged like the rest.
+const char* const kGroundVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+uniform vec3 uCentre;
+uniform float uExtent;
+out vec3 vWorld;
+void main() {
+    vec3 world = vec3(uCentre.x + aPosition.x * uExtent, uCentre.y, uCentre.z + aPosition.z * uExtent);
+    vWorld = world;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+const char* const kGroundFragment = R"(
+in vec3 vWorld;
+uniform vec3 uColorA;
+uniform vec3 uColorB;
+uniform int uPattern;
+uniform float uTime;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec3 uLight;
+out vec4 outColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+void main() {
+    vec2 p = vWorld.xz;
+    float t = noise(p * 0.15) * 0.6 + noise(p * 0.6) * 0.4;
+    if (uPattern == 2) {
+        vec2 cell = abs(fract(p / 2.0) - 0.5);
+        float joint = step(0.47, max(cell.x, cell.y));
+        t = mix(t * 0.5 + 0.25, 1.0, joint);
+    } else if (uPattern == 3) {
+        t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + noise(p * 0.2) * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
+        t = t * t;
+    } else if (uPattern == 4) {
+        t = 0.5 + 0.5 * sin(p.x * 0.35 + noise(p * 0.1) * 9.0);
+    } else if (uPattern == 0) {
+        t = t * 0.3;
+    }
+    vec3 color = mix(uColorA, uColorB, t) * uLight;
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPosition - vWorld));
+    outColor = vec4(mix(color, uFogColor, fog), 1.0);
+}
+)";
+
+const char* const kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform vec4 uInstances[128];  // per copy: three rows of its model matrix, then its colour
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform vec4 uUvTransform;  // scale xy, offset zw
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec2 vMeshUv;
+out vec4 vColor;
+out vec3 vShadow;
+void main() {
+    int i = gl_InstanceID * 4;
+    vec4 r0 = uInstances[i];
+    vec4 r1 = uInstances[i + 1];
+    vec4 r2 = uInstances[i + 2];
+    vec4 p = vec4(aPosition, 1.0);
+    vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+    // The cofactors of the model matrix turn normals right under any scale.
+    vec3 c0 = vec3(r0.x, r1.x, r2.x);
+    vec3 c1 = vec3(r0.y, r1.y, r2.y);
+    vec3 c2 = vec3(r0.z, r1.z, r2.z);
+    vNormal = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal;
+    vWorld = world.xyz;
+    vMeshUv = aUv;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vColor = uInstances[i + 3];
+    vShadow = (uShadowMatrix * world).xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+const char* const kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec2 vMeshUv;
+in vec4 vColor;
+in vec3 vShadow;
+uniform sampler2D uTexture;
+uniform highp sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+uniform vec3 uEmission;
+uniform int uLit;
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec4 uEdgeColor;
+uniform float uEdgeWidth;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+out vec4 outColor;
+float sunlight() {
+    if (uShadows == 0) return 1.0;
+    if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
+    // Four filtered taps: a soft edge a few texels wide.
+    float lit = texture(uShadowMap, vShadow + vec3(-0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
+              + texture(uShadowMap, vShadow + vec3(0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
+              + texture(uShadowMap, vShadow + vec3(-0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0))
+              + texture(uShadowMap, vShadow + vec3(0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0));
+    return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
+}
+void main() {
+    vec4 base = texture(uTexture, vUv) * vColor;
+    if (uEdgeWidth > 0.0) {
+        float edge = min(vMeshUv.x, 1.0 - vMeshUv.x);
+        base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
+    }
+    vec3 toCamera = uCameraPosition - vWorld;
+    vec3 color = base.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(vNormal);
+        if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
+        float facing = dot(n, -uLightDirection);
+        // Wrapped a little, so the side away from the sun keeps its shape.
+        float diffuse = max(facing * 0.85 + 0.15, 0.0);
+        float shade = facing > 0.0 ? sunlight() : 1.0 - uShadowStrength * 0.5;
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        color = base.rgb * (ambient + uLightColor * diffuse * shade);
+    }
+    color += uEmission;
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
+    outColor = vec4(mix(color, uFogColor, fog), base.a);
+}
+)";
+
+// Depth from the sun, for the shadow map.
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform vec4 uInstances[128];
+uniform mat4 uLightViewProjection;
+void main() {
+    int i = gl_InstanceID * 4;
+    vec4 p = vec4(aPosition, 1.0);
+    vec4 world = vec4(dot(uInstances[i], p), dot(uInstances[i + 1], p), dot(uInstances[i + 2], p), 1.0);
+    gl_Position = uLightViewProjection * world;
+}
+)";
+const char* const kShadowFragment = R"(
+out vec4 outColor;
+void main() { outColor = vec4(1.0); }
+)";
+
+const char* const kEffectVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+// uSoft: 0 a ribbon soft at its sides (trails, streaks), 1 a round spot
+// (particles, blob shadows), 2 a four-pointed glint (sparkles).
+const char* const kEffectFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform int uSoft;
+out vec4 outColor;
+void main() {
+    float a;
+    vec2 c = vUv * 2.0 - 1.0;
+    if (uSoft == 1) {
+        a = 1.0 - smoothstep(0.55, 1.0, length(c));
+    } else if (uSoft == 2) {
+        float cross = max(1.0 - abs(c.x) * 6.0 - abs(c.y) * 0.9, 1.0 - abs(c.y) * 6.0 - abs(c.x) * 0.9);
+        a = clamp(max(cross, 1.0 - length(c) * 2.2), 0.0, 1.0);
+    } else {
+        float across = abs(c.y);
+        a = 1.0 - across * across * across * across;
+    }
+    outColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+}  // namespace engine::scene_shaders

@@ -1,0 +1,25 @@
+#pragma once
+// GLSL sources of the scene's passes, written in what GLSL 3.30 core and
+// GLSL ES 3.00 share, so the desktop and the browser draw alike.
+//
+// Meshes are drawn instanced: copies of one mesh with one material go in
+// batches of up to kInstancesPerBatch, each copy as four vectors of the
+// uniform array uInstances (three rows of its model matrix, its colour).
+// Uniforms rather than per-instance attributes keep the vertex layout the
+// same for every draw, which software drivers reward.
+namespace engine::scene_shaders {
+
+constexpr int kInstancesPerBatch = 32;
+
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kGroundVertex;
+extern const char* const kGroundFragment;
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+extern const char* const kEffectVertex;
+extern const char* const kEffectFragment;
+
+}  // namespace engine::scene_shaders

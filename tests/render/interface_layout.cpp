@@ -1,0 +1,178 @@
+#include "tests/render/interface_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/render/text_cache.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace render_test {
+
+using namespace engine;
+
+namespace {
+
+// Rounding of the layout and of glyph edges: half a pixel either way.
+constexpr float kPixelSlack = 0.5f;
+// Two rectangles sharing less than this many pixels on an axis only touch.
+constexpr float kTouch = 1.0f;
+
+std::string Format(Rect r) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "[%.1f, %.1f]-[%.1f, %.1f]", r.xMin(), r.yMin(), r.xMax(), r.yMax());
+    return buffer;
+}
+
+bool CoversItsCanvas(const Graphic& g) {
+    const Canvas* canvas = g.canvas();
+    if (!canvas) return false;
+    const Rect own = g.rectTransform().screenRect();
+    const Rect whole = canvas->rootCanvas()->rectTransform().screenRect();
+    return std::abs(own.xMin() - whole.xMin()) < kTouch && std::abs(own.yMin() - whole.yMin()) < kTouch &&
+           std::abs(own.xMax() - whole.xMax()) < kTouch && std::abs(own.yMax() - whole.yMax()) < kTouch;
+}
+
+void Walk(const Transform& node, const Canvas& owner, const std::string& parentPath, float minAlpha,
+          std::vector<VisibleElement>& out) {
+    const GameObject& o = *node.gameObject();
+    if (!o.activeInHierarchy()) return;
+    if (const Canvas* c = o.GetComponent<Canvas>(); c && c != &owner) {
+        if (!c->enabled() || c->sortingCanvas() == c) return;  // hidden, or walked as a canvas of its own
+    }
+    const std::string path = parentPath.empty() ? std::string(o.name()) : parentPath + "/" + std::string(o.name());
+    const Graphic* g = o.GetComponent<Graphic>();
+    if (g && g->isActiveAndEnabled() && g->finalColor().a >= minAlpha) {
+        const Text* label = dynamic_cast<const Text*>(g);
+        if (!label || !label->text().empty()) {
+            VisibleElement e;
+            e.path = path;
+            e.rect = g->rectTransform().screenRect();
+            e.graphic = g;
+            e.label = label;
+            e.node = &node;
+            e.canvasScale = owner.scaleFactor();
+            e.coversCanvas = !label && CoversItsCanvas(*g);
+            if (e.rect.width > 0.0f && e.rect.height > 0.0f) out.push_back(e);
+        }
+    }
+    for (const Transform* child : node.children()) Walk(*child, owner, path, minAlpha, out);
+}
+
+bool IsAncestor(const Transform* ancestor, const Transform* node) {
+    for (const Transform* t = node->parent(); t; t = t->parent())
+        if (t == ancestor) return true;
+    return false;
+}
+
+bool Holds(Rect outer, Rect inner) {
+    return inner.xMin() >= outer.xMin() - kPixelSlack && inner.yMin() >= outer.yMin() - kPixelSlack &&
+           inner.xMax() <= outer.xMax() + kPixelSlack && inner.yMax() <= outer.yMax() + kPixelSlack;
+}
+
+bool IsPanelBehind(const VisibleElement& panel, const VisibleElement& content) {
+    return dynamic_cast<const Image*>(panel.graphic) && Holds(panel.rect, content.rect);
+}
+
+}  // namespace
+
+std::vector<VisibleElement> VisibleInterface(float minAlpha) {
+    std::vector<VisibleElement> out;
+    UISystem* ui = UISystem::Find();
+    if (!ui) return out;
+    ui->UpdateLayout();
+    std::vector<const Canvas*> canvases;
+    for (const Canvas* c : ui->canvases())
+        if (c->isActiveAndEnabled() && c->sortingCanvas() == c) canvases.push_back(c);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    for (const Canvas* c : canvases) {
+        const Transform* parent = c->transform()->parent();
+        Walk(*c->transform(), *c, parent ? std::string(parent->gameObject()->name()) : std::string(), minAlpha, out);
+    }
+    return out;
+}
+
+const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd) {
+    for (const VisibleElement& e : elements) {
+        if (e.path.size() < pathEnd.size()) continue;
+        const size_t at = e.path.size() - pathEnd.size();
+        if (e.path.compare(at, pathEnd.size(), pathEnd) == 0 && (at == 0 || e.path[at - 1] == '/')) return &e;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height) {
+    std::vector<std::string> faults;
+    for (const VisibleElement& e : elements) {
+        const Rect r = e.rect;
+        if (r.xMin() < -kPixelSlack || r.yMin() < -kPixelSlack || r.xMax() > width + kPixelSlack ||
+            r.yMax() > height + kPixelSlack)
+            faults.push_back(e.path + " " + Format(r) + " leaves the " + std::to_string(width) + "x" +
+                             std::to_string(height) + " screen");
+    }
+    return faults;
+}
+
+std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements) {
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t j = i + 1; j < elements.size(); ++j) {
+            const VisibleElement& a = elements[i];
+            const VisibleElement& b = elements[j];
+            if (a.coversCanvas || b.coversCanvas) continue;
+            if (IsAncestor(a.node, b.node) || IsAncestor(b.node, a.node)) continue;
+            if (IsPanelBehind(a, b) || IsPanelBehind(b, a)) continue;
+            const float w = std::min(a.rect.xMax(), b.rect.xMax()) - std::max(a.rect.xMin(), b.rect.xMin());
+            const float h = std::min(a.rect.yMax(), b.rect.yMax()) - std::max(a.rect.yMin(), b.rect.yMin());
+            if (w > kTouch && h > kTouch)
+                faults.push_back(a.path + " " + Format(a.rect) + " overlaps " + b.path + " " + Format(b.rect));
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> LabelsThatDoNotFit(const std::vector<VisibleElement>& elements, TextCache& text) {
+    std::vector<std::string> faults;
+    for (const VisibleElement& e : elements) {
+        if (!e.label) continue;
+        // The pixel size and wrap width the interface renderer draws with.
+        const Rect local = e.label->rectTransform().rect();
+        const float scale = e.canvasScale > 0.0f ? e.canvasScale : 1.0f;
+        const int pixelSize = static_cast<int>(std::lround(static_cast<float>(e.label->fontSize()) * scale));
+        const int wrap = static_cast<int>(std::floor(local.width * scale));
+        const LabelTexture& drawn = text.Get(*e.label, pixelSize, wrap);
+        if (drawn.width == 0) {
+            faults.push_back(e.path + " \"" + std::string(e.label->text()) + "\" draws nothing");
+            continue;
+        }
+        const float w = static_cast<float>(drawn.width), h = static_cast<float>(drawn.height);
+        if (w > local.width * scale + kPixelSlack || h > local.height * scale + kPixelSlack) {
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, " needs %.0f x %.0f pixels at %d px, its rectangle has %.1f x %.1f", w,
+                          h, pixelSize, local.width * scale, local.height * scale);
+            faults.push_back(e.path + " \"" + std::string(e.label->text()) + "\"" + buffer);
+        }
+    }
+    return faults;
+}
+
+std::string Describe(const std::vector<VisibleElement>& elements) {
+    std::string s;
+    for (const VisibleElement& e : elements) {
+        s += "  " + e.path + " " + Format(e.rect);
+        if (e.label) s += " \"" + std::string(e.label->text()) + "\"";
+        if (e.coversCanvas) s += " (covers its canvas)";
+        s += "\n";
+    }
+    return s;
+}
+
+}  // namespace render_test

@@ -1,0 +1,54 @@
+#pragma once
+// What the interface shows this frame, as rectangles on the screen, and the
+// three layout faults a player sees at once: an element running off the
+// screen, two elements drawn over each other, a label whose text spills out
+// of its rectangle. Each check returns one line per fault (empty when the
+// layout is sound), naming the elements by their path, so a failing screen
+// test says what to move.
+//
+// Overlap rules: an element never overlaps its own ancestors or
+// descendants (a caption on its button), nor a backdrop that covers its
+// whole canvas (a dim behind a menu), nor an image that holds it entirely
+// (a panel behind its content). Everything else that shares more than a
+// sliver of area is an overlap, across canvases too.
+#include <string>
+#include <vector>
+
+#include "engine/math/rect.h"
+
+namespace engine {
+class Graphic;
+class Text;
+class TextCache;
+class Transform;
+}  // namespace engine
+
+namespace render_test {
+
+struct VisibleElement {
+    std::string path;  // "Canvas/Panel/Title"
+    engine::Rect rect;  // screen pixels, from the bottom left
+    const engine::Graphic* graphic = nullptr;
+    const engine::Text* label = nullptr;  // set for labels
+    const engine::Transform* node = nullptr;
+    float canvasScale = 1.0f;  // pixels per canvas unit
+    bool coversCanvas = false;  // stretched over its whole canvas
+};
+
+// Every graphic that draws this frame: active, enabled, on an enabled
+// canvas and not faded below `minAlpha` (a label also needs text).
+std::vector<VisibleElement> VisibleInterface(float minAlpha = 0.02f);
+
+// The element named by the end of its path ("MainMenu/Title"), or null.
+const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd);
+
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height);
+std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements);
+// Measures each label with the text renderer's own rasteriser, at the
+// pixel size and wrap width it is drawn with.
+std::vector<std::string> LabelsThatDoNotFit(const std::vector<VisibleElement>& elements, engine::TextCache& text);
+
+// One line per element, for a failure message.
+std::string Describe(const std::vector<VisibleElement>& elements);
+
+}  // namespace render_test
