@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 ARGS ?=
 
-.PHONY: all deps configure build run test bench fuzz clean web serve web-bench
+.PHONY: all deps configure build run test test-sanitize bench fuzz clean web serve web-bench
 
 all: build
 
@@ -38,12 +38,17 @@ serve: web
 web-bench: web
 	scripts/web-bench $(WEB_BUILD)
 
+# The storage tests and a short bot soak under ASan and UBSan, in
+# build-sanitize/. `.ci/run` calls it after `make test`.
+test-sanitize: deps
+	scripts/run-sanitize $(SANITIZE_ATTEMPTS) $(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 fuzz:
 	@scripts/install-deps clang libclang-rt-14-dev
-	scripts/run-fuzz $(FUZZ_SECONDS)
+	scripts/run-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) build-fuzz
+	rm -rf $(BUILD) $(WEB_BUILD) build-fuzz build-sanitize

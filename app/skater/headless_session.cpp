@@ -58,6 +58,7 @@ bool HeadlessSession::Start() {
             Fail("cannot replay: " + problem);
             return false;
         }
+        for (const std::string& note : ReplayNotes(script_.header, options_)) engine::Log::Warning(note);
         seed = script_.header.seed;
         if (script_.header.levels > 0) levelsToPlay_ = script_.header.levels;
         options_.width = script_.header.width;
@@ -70,7 +71,9 @@ bool HeadlessSession::Start() {
     }
     if (!options_.record.empty()) {
         std::string problem;
-        if (!recorder_.Open(options_.record, {seed, levelsToPlay_, options_.width, options_.height}, problem)) {
+        InputScriptHeader header{seed, levelsToPlay_, options_.width, options_.height};
+        if (!options_.tour) ReadSavedProgress(header);  // the tour keeps its own progress
+        if (!recorder_.Open(options_.record, header, problem)) {
             Fail("cannot record: " + problem);
             return false;
         }
@@ -103,17 +106,31 @@ bool HeadlessSession::Start() {
 }
 
 void HeadlessSession::CheckLog() {
-    for (const engine::LogEntry& entry : log_->entries()) {
+    const std::vector<engine::LogEntry>& entries = log_->entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const engine::LogEntry& entry = entries[i];
         // A damaged file already set aside and replaced by defaults loses
         // nothing more by playing on: a warning, as in the windowed game.
         const bool recovered = engine::RecoveredDamage::Take(entry);
         const engine::LogLevel level = recovered ? engine::LogLevel::Warning : entry.level;
-        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(level), entry.message.c_str(),
+        // The same report again (one failing save after another) is one
+        // line with its count.
+        size_t repeats = 1;
+        while (!recovered && i + 1 < entries.size() && entries[i + 1].level == entry.level &&
+               entries[i + 1].message == entry.message && entries[i + 1].context == entry.context) {
+            ++repeats;
+            ++i;
+        }
+        std::fprintf(stderr, "[%s] %s%s%s", engine::ToString(level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
+        if (repeats > 1) std::fprintf(stderr, " [%zu times]", repeats);
+        std::fputc('\n', stderr);
         // An exception the engine caught and logged (a handler that threw)
         // is outside input the game plays on from; an error is broken
-        // content, and ends the session.
-        if (stopOnEngineError && level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
+        // content, and ends a game session. The tour shows that the shell
+        // plays on with defaults, so it only reports them.
+        if (stopOnEngineError && level == engine::LogLevel::Error && !options_.tour)
+            Fail("engine error: " + entry.message);
     }
     log_->clear();
 }

@@ -74,6 +74,15 @@ nlohmann::json ToJson(const AppEventsSdk::Parameters& parameters) {
 
 namespace AppEventsSdk {
 
+namespace {
+void Complete(SdkState& s) {
+    s.init = InitState::Done;
+    s.initialized = s.initSucceeds;
+    SdkJournal::Record("app_events", "init_complete", {{"initialized", s.initialized}});
+    if (s.onInitComplete) Guarded("completion callback", s.onInitComplete);
+}
+}  // namespace
+
 void Init(InitCompleteCallback onInitComplete, HideGameCallback onHideGame) {
     SdkState& s = Sdk();
     if (s.init != InitState::None) {
@@ -95,6 +104,8 @@ void Init(InitCompleteCallback onInitComplete, HideGameCallback onHideGame) {
     s.initRequestedFrame = runtime.time().frameCount;
     runtime.Service<AppEventsPump>();
     SdkJournal::Record("app_events", "init", {{"accepted", true}, {"delay", s.initDelay}});
+    // Without a delay the SDK is ready before Init returns, as a fast one is.
+    if (s.initDelay <= 0.0) Complete(s);
 }
 
 bool IsInitialized() { return Sdk().initialized; }
@@ -103,10 +114,7 @@ void Poll(double realtimeSinceStartup, long long frameCount) {
     SdkState& s = Sdk();
     if (s.init != InitState::Pending) return;
     if (frameCount <= s.initRequestedFrame || realtimeSinceStartup - s.initRequestedAt < s.initDelay) return;
-    s.init = InitState::Done;
-    s.initialized = s.initSucceeds;
-    SdkJournal::Record("app_events", "init_complete", {{"initialized", s.initialized}});
-    if (s.onInitComplete) Guarded("completion callback", s.onInitComplete);
+    Complete(s);
 }
 
 void ActivateApp() {
