@@ -50,10 +50,10 @@ struct ThemedLevel {
     Color zenith;
 };
 constexpr ThemedLevel kThemes[] = {{0, "Park", {0.26f, 0.52f, 0.9f}},
-                                   {1, "Street", {0.3f, 0.55f, 0.88f}},
-                                   {2, "Seaside", {0.22f, 0.55f, 0.92f}},
-                                   {3, "Desert", {0.32f, 0.56f, 0.86f}},
-                                   {4, "Night", {0.03f, 0.04f, 0.12f}}};
+                                   {2, "Street", {0.3f, 0.55f, 0.88f}},
+                                   {4, "Seaside", {0.22f, 0.55f, 0.92f}},
+                                   {7, "Desert", {0.32f, 0.56f, 0.86f}},
+                                   {11, "Night", {0.03f, 0.04f, 0.12f}}};
 
 struct Picture {
     int width = 0, height = 0;
