@@ -63,7 +63,9 @@ int LongestLevel() {
             if (!object.value("id", std::string()).starts_with("level")) continue;
             for (const auto& child : object.value("children", nlohmann::json::array())) {
                 if (child.value("name", std::string()) != "Track") continue;
-                const auto& points = child["components"][0]["_controlPoints"];
+                nlohmann::json points = nlohmann::json::array();
+                for (const auto& c : child.value("components", nlohmann::json::array()))
+                    if (c.value("type", std::string()) == "SplineComponent") points = c.value("_controlPoints", points);
                 double length = 0.0;
                 for (size_t i = 0; i < points.size(); ++i) {
                     const auto& a = points[i];
@@ -233,7 +235,7 @@ void BM_BotPlanning(benchmark::State& state) {
         }
         AutopilotInput bot(7);
         bool wasRunning = false;
-        double start = 0.0, frames = 0.0, sum = 0.0, most = 0.0;
+        double start = 0.0, sum = 0.0, most = 0.0;
         long long count = 0;
         for (long long frame = 0; frame < 60LL * 60 * 10; ++frame) {
             const bool running = Running();
@@ -243,14 +245,13 @@ void BM_BotPlanning(benchmark::State& state) {
             if (running && !wasRunning) {
                 // The frame the bot first sees the run under way is its survey.
                 start = seconds;
-                frames = sum = most = 0.0;
+                sum = most = 0.0;
                 count = 0;
             } else if (running) {
                 sum += seconds;
                 most = std::max(most, seconds);
                 ++count;
             }
-            frames += running ? seconds : 0.0;
             wasRunning = running;
             const LevelManager* level = LevelManager::Instance();
             if (level && level->outcome() != LevelManager::Outcome::Playing) break;
@@ -261,7 +262,6 @@ void BM_BotPlanning(benchmark::State& state) {
         worst = std::max(worst, most);
         ridingFrames += count;
         attempt += start + sum;
-        (void)frames;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_mean_us"] = ridingFrames ? 1e6 * riding / static_cast<double>(ridingFrames) : -1.0;

@@ -18,7 +18,7 @@ struct AutopilotStyle {
     static AutopilotStyle Strong() { return {}; }
     static AutopilotStyle Human() {
         AutopilotStyle s;
-        s.lookAhead = 36.0f;
+        s.lookAhead = 40.0f;
         s.coinLookAhead = 20.0f;
         s.margin = 0.35f;
         s.reactionSeconds = 0.28f;

@@ -58,6 +58,7 @@ bool HeadlessSession::Start() {
             Fail("cannot replay: " + problem);
             return false;
         }
+        for (const std::string& note : ReplayNotes(script_.header, options_)) engine::Log::Warning(note);
         seed = script_.header.seed;
         if (script_.header.levels > 0) levelsToPlay_ = script_.header.levels;
         options_.width = script_.header.width;
@@ -70,7 +71,9 @@ bool HeadlessSession::Start() {
     }
     if (!options_.record.empty()) {
         std::string problem;
-        if (!recorder_.Open(options_.record, {seed, levelsToPlay_, options_.width, options_.height}, problem)) {
+        InputScriptHeader header{seed, levelsToPlay_, options_.width, options_.height};
+        if (!options_.tour) ReadSavedProgress(header);  // the tour keeps its own progress
+        if (!recorder_.Open(options_.record, header, problem)) {
             Fail("cannot record: " + problem);
             return false;
         }
@@ -83,6 +86,7 @@ bool HeadlessSession::Start() {
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
     if (options_.tour) tour::UseTourDataFolder();
+    if (onRuntime) onRuntime(*runtime_);
 
     MorvaneNamespace::Morvane::Initialize();
     if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
@@ -102,18 +106,31 @@ bool HeadlessSession::Start() {
 }
 
 void HeadlessSession::CheckLog() {
-    for (const engine::LogEntry& entry : log_->entries()) {
+    const std::vector<engine::LogEntry>& entries = log_->entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const engine::LogEntry& entry = entries[i];
         // A damaged file already set aside and replaced by defaults loses
         // nothing more by playing on: a warning, as in the windowed game.
         const bool recovered = engine::RecoveredDamage::Take(entry);
         const engine::LogLevel level = recovered ? engine::LogLevel::Warning : entry.level;
-        std::fprintf(stderr, "[%s] %s%s%s\n", engine::ToString(level), entry.message.c_str(),
+        // The same report again (one failing save after another) is one
+        // line with its count.
+        size_t repeats = 1;
+        while (!recovered && i + 1 < entries.size() && entries[i + 1].level == entry.level &&
+               entries[i + 1].message == entry.message && entries[i + 1].context == entry.context) {
+            ++repeats;
+            ++i;
+        }
+        std::fprintf(stderr, "[%s] %s%s%s", engine::ToString(level), entry.message.c_str(),
                      entry.context.empty() ? "" : " (", entry.context.empty() ? "" : (entry.context + ")").c_str());
+        if (repeats > 1) std::fprintf(stderr, " [%zu times]", repeats);
+        std::fputc('\n', stderr);
         // An exception the engine caught and logged (a handler that threw)
         // is outside input the game plays on from; an error is broken
         // content, and ends a game session. The tour shows that the shell
-        // plays on with defaults, so there errors are only reported.
-        if (level == engine::LogLevel::Error && !options_.tour) Fail("engine error: " + entry.message);
+        // plays on with defaults, so it only reports them.
+        if (stopOnEngineError && level == engine::LogLevel::Error && !options_.tour)
+            Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
@@ -177,15 +194,17 @@ void HeadlessSession::WatchLevel() {
     // The session ends once the last attempt's progress is saved.
     if (attemptEnded_ && level->IsEndScreenShown() && static_cast<int>(attempts_.size()) >= levelsToPlay_)
         finished_ = true;
-    if (!attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
+    // A person may take their time; only a bot or a recording gets stuck.
+    const bool scripted = autopilot_ || !script_.events.empty();
+    if (scripted && !attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
         Fail("attempt " + std::to_string(current_.attempt) + " did not end within " +
              std::to_string(static_cast<int>(kMaxAttemptSeconds)) + " s of game time");
 }
 
-bool HeadlessSession::Step() {
+bool HeadlessSession::Step(double seconds) {
     if (finished_) return false;
     FeedInput();
-    runtime_->Tick(kFrameSeconds);
+    runtime_->Tick(seconds);
     ++frame_;
     CheckLog();
     if (finished_) return false;

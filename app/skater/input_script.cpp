@@ -7,6 +7,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/storage/preferences.h"
+#include "game/level/level_manager.h"
+
 namespace {
 
 const char* KindName(InputEvent::Kind kind) {
@@ -33,6 +36,31 @@ bool ReadNumber(const nlohmann::json& line, const char* key, double low, double 
 }
 
 }  // namespace
+
+void ReadSavedProgress(InputScriptHeader& header) {
+    header.startLevel = engine::Preferences::GetInt(LevelManager::levelPrefsName, 0);
+    header.startCoins = engine::Preferences::GetInt(LevelManager::coinCountPrefsName, 0);
+}
+
+std::vector<std::string> ReplayNotes(const InputScriptHeader& header, const SessionOptions& options) {
+    std::vector<std::string> notes;
+    if (options.seedGiven && options.seed != header.seed)
+        notes.push_back("--replay plays with the recording's seed " + std::to_string(header.seed) + ", not --seed " +
+                        std::to_string(options.seed));
+    if (options.levelsGiven && header.levels > 0 && options.levels != header.levels)
+        notes.push_back("--replay plays the recording's " + std::to_string(header.levels) + " level attempts, not --levels " +
+                        std::to_string(options.levels));
+    if (header.startLevel >= 0 && header.startCoins >= 0) {
+        InputScriptHeader now;
+        ReadSavedProgress(now);
+        if (now.startLevel != header.startLevel || now.startCoins != header.startCoins)
+            notes.push_back("the recording began from saved level number " + std::to_string(header.startLevel) +
+                            " with " + std::to_string(header.startCoins) + " coins, but the data folder holds " +
+                            std::to_string(now.startLevel) + " with " + std::to_string(now.startCoins) +
+                            " coins: the replay will not follow the recording (replay it over the progress it began from)");
+    }
+    return notes;
+}
 
 void InputEvent::ApplyTo(engine::InputState& input) const {
     switch (kind) {
@@ -77,6 +105,12 @@ bool ReadInputScript(const std::string& path, InputScript& out, std::string& err
             out.header.width = static_cast<int>(value);
             if (!ReadNumber(line, "height", 1, kMaxCoordinate, value, problem)) break;
             out.header.height = static_cast<int>(value);
+            if (line.contains("level") || line.contains("coins")) {
+                if (!ReadNumber(line, "level", 0, std::numeric_limits<int32_t>::max(), value, problem)) break;
+                out.header.startLevel = static_cast<long long>(value);
+                if (!ReadNumber(line, "coins", 0, std::numeric_limits<int32_t>::max(), value, problem)) break;
+                out.header.startCoins = static_cast<long long>(value);
+            }
             headerSeen = true;
             continue;
         }
@@ -122,8 +156,11 @@ bool InputRecorder::Open(const std::string& path, const InputScriptHeader& heade
         error = path + ": cannot write (" + std::strerror(errno) + ")";
         return false;
     }
-    std::fprintf(file_, "{\"skater_input\": 1, \"seed\": %u, \"levels\": %d, \"width\": %d, \"height\": %d}\n",
+    std::fprintf(file_, "{\"skater_input\": 1, \"seed\": %u, \"levels\": %d, \"width\": %d, \"height\": %d",
                  header.seed, header.levels, header.width, header.height);
+    if (header.startLevel >= 0 && header.startCoins >= 0)
+        std::fprintf(file_, ", \"level\": %lld, \"coins\": %lld", header.startLevel, header.startCoins);
+    std::fputs("}\n", file_);
     std::fflush(file_);
     return true;
 }

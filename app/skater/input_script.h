@@ -6,13 +6,17 @@
 // deterministic, so a replay reproduces the session exactly.
 //
 // File format, JSON lines: a header, then one event per line:
-//   {"skater_input": 1, "seed": 7, "levels": 5, "width": 1080, "height": 1920}
+//   {"skater_input": 1, "seed": 7, "levels": 5, "width": 1080, "height": 1920,
+//    "level": 0, "coins": 120}
+// ("level" and "coins": the saved progress the session began from, when
+// known; a replay from other progress plays differently.)
 //   {"frame": 212, "pointer": "down", "x": 540, "y": 660}
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/skater/session_options.h"
 #include "engine/core/input.h"
 
 struct InputEvent {
@@ -31,12 +35,24 @@ struct InputScriptHeader {
     int levels = 0;
     int width = 1080;
     int height = 1920;
+    // The saved level number and coin total at the start; -1 when unknown.
+    long long startLevel = -1;
+    long long startCoins = -1;
+    bool operator==(const InputScriptHeader&) const = default;
 };
 
 struct InputScript {
     InputScriptHeader header;
     std::vector<InputEvent> events;  // in frame order
 };
+
+// The game's saved progress now, as a header records it.
+void ReadSavedProgress(InputScriptHeader& header);
+// What a replay of a recording with this header does differently from
+// what the command line asked: the recording's seed and level count
+// replace those given, and saved progress other than the one it began
+// from makes it play differently. One sentence each; empty when none.
+std::vector<std::string> ReplayNotes(const InputScriptHeader& header, const SessionOptions& options);
 
 // Reads a script; false with `error` naming the line and the problem.
 bool ReadInputScript(const std::string& path, InputScript& out, std::string& error);

@@ -139,7 +139,18 @@ int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         PrintUsage(out);
         return kDone;
     }
-    if (args.size() != 2 || (args[0] != "show" && args[0] != "reset") || args[1].empty()) {
+    if (args.empty()) {
+        err << "skater save: which command? (show or reset)\n";
+        PrintUsage(err);
+        return kFailed;
+    }
+    if (args[0] != "show" && args[0] != "reset") {
+        err << "skater save: unknown command \"" << args[0] << "\" (show or reset)\n";
+        PrintUsage(err);
+        return kFailed;
+    }
+    if (args.size() != 2 || args[1].empty()) {
+        err << "skater save " << args[0] << ": wants exactly one FILE, got " << (args.size() - 1) << "\n";
         PrintUsage(err);
         return kFailed;
     }

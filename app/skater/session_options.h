@@ -10,6 +10,8 @@ struct SessionOptions {
     bool realtime = false;
     int levels = 5;
     uint32_t seed = 1;
+    bool levelsGiven = false;  // --levels was on the command line
+    bool seedGiven = false;    // --seed was on the command line
     int frames = 0;  // 0: until the session ends by itself
     int width = 1080;
     int height = 1920;

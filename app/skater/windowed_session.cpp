@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
+#include "app/skater/input_script.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -19,6 +20,7 @@
 #include "engine/render/png_file.h"
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
+#include "game/level/level_manager.h"
 #include "shell/core/morvane.h"
 #include "tour/bot/tour_bot.h"
 #include "tour/host/demo_adverts.h"
@@ -77,6 +79,44 @@ bool IsPointerEvent(const SDL_Event& event) {
     }
 }
 
+// Counts the level attempts as the game ends them.
+class AttemptCounter {
+public:
+    // True once `limit` attempts have ended and the last one's end screen
+    // (with its progress saved) shows.
+    bool Done(int limit) {
+        LevelManager* level = LevelManager::Instance();
+        if (level != level_.get()) {
+            level_ = level;
+            counted_ = false;
+        }
+        if (!level) return false;
+        if (!counted_ && level->outcome() != LevelManager::Outcome::Playing) {
+            counted_ = true;
+            ++attempts_;
+        }
+        return counted_ && attempts_ >= limit && level->IsEndScreenShown();
+    }
+
+private:
+    engine::Ref<LevelManager> level_;
+    bool counted_ = false;
+    int attempts_ = 0;
+};
+
+// The pointer as the game saw it in the frame just run, as recorded events.
+void RecordFrame(long long frame, const engine::InputState& input, bool& wasHeld, engine::Vector2& last,
+                 InputRecorder& recorder) {
+    const engine::Vector2 at = input.mousePosition();
+    auto write = [&](InputEvent::Kind kind) { recorder.Write({frame, kind, at.x, at.y}); };
+    if (input.GetMouseButtonUp() && wasHeld) write(InputEvent::Kind::Up);
+    if (input.GetMouseButtonDown()) write(InputEvent::Kind::Down);
+    else if (input.GetMouseButton() && at != last) write(InputEvent::Kind::Move);
+    if (input.GetMouseButtonUp() && !wasHeld) write(InputEvent::Kind::Up);
+    wasHeld = input.GetMouseButton();
+    last = at;
+}
+
 }  // namespace
 
 std::optional<int> RunWindowedSession(const SessionOptions& options) {
@@ -90,19 +130,44 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
     engine::Window window(windowOptions);
     if (!window.isOpen()) {
+        if (screenshotRun) {
+            std::fprintf(stderr, "skater: no window (%s), so no screenshot\n", window.error().c_str());
+            return 1;
+        }
         std::printf("skater: no window (%s), running headless\n", window.error().c_str());
         return std::nullopt;
     }
     engine::FrameRenderer renderer;
     if (!renderer.Init()) {
+        if (screenshotRun) {
+            std::fprintf(stderr, "skater: the window cannot draw (%s), so no screenshot\n", renderer.error().c_str());
+            return 1;
+        }
         std::printf("skater: the window cannot draw (%s), running headless\n", renderer.error().c_str());
         return std::nullopt;
     }
 
+    // A replay plays the recording's input, seed and level count; it and a
+    // recording step the clock by whole frames, as the headless game does.
+    InputScript script;
+    if (!options.replay.empty()) {
+        std::string problem;
+        if (!ReadInputScript(options.replay, script, problem)) {
+            std::fprintf(stderr, "skater: cannot replay: %s\n", problem.c_str());
+            return 1;
+        }
+        for (const std::string& note : ReplayNotes(script.header, options))
+            std::fprintf(stderr, "skater: %s\n", note.c_str());
+    }
+    const bool replaying = !options.replay.empty();
+    const uint32_t seed = replaying ? script.header.seed : options.seed;
+    const int levels = replaying ? script.header.levels : (options.levelsGiven ? options.levels : 0);
+    const bool fixedClock = screenshotRun || replaying || !options.record.empty();
+
     // A screenshot run is about the picture: it stays silent so it never
     // waits on (or plays through) a sound device.
     if (!screenshotRun) engine::AudioSystem::SetPreferredBackend("sdl");
-    engine::Random::InitState(options.seed);
+    engine::Random::InitState(seed);
     engine::Runtime runtime;
     engine::RenderService& render = engine::RenderService::Install(runtime, renderer);
     engine::SdlInput input;
@@ -122,10 +187,24 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
 
     std::optional<AutopilotInput> bot;
     std::optional<BotInput<tour::TourBot>> tourBot;
-    if (options.autoplay && options.tour) tourBot.emplace(options.seed);
-    else if (options.autoplay)
-        bot.emplace(options.seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
+    if (options.autoplay && !replaying && options.tour) tourBot.emplace(seed);
+    else if (options.autoplay && !replaying)
+        bot.emplace(seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     const bool botPlays = bot || tourBot;
+    InputRecorder recorder;
+    if (!options.record.empty()) {
+        InputScriptHeader header{seed, levels, render.width(), render.height()};
+        if (!options.tour) ReadSavedProgress(header);
+        std::string problem;
+        if (!recorder.Open(options.record, header, problem)) {
+            std::fprintf(stderr, "skater: cannot record: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    size_t scriptNext = 0;
+    bool recordedHeld = false;
+    engine::Vector2 recordedAt{};
+    AttemptCounter attempts;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -135,26 +214,36 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         input.BeginFrame();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (botPlays && IsPointerEvent(event)) continue;
+            if ((botPlays || replaying) && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
         if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
+        // Recorded positions are in the recording's screen pixels.
+        while (scriptNext < script.events.size() && script.events[scriptNext].frame <= frame) {
+            InputEvent due = script.events[scriptNext++];
+            due.x *= static_cast<float>(render.width()) / static_cast<float>(script.header.width);
+            due.y *= static_cast<float>(render.height()) / static_cast<float>(script.header.height);
+            due.ApplyTo(runtime.input());
+        }
 
-        // Screenshots run on the virtual clock so the picture is the same
-        // every time; play runs on the wall clock.
+        // Screenshots, recordings and replays run on the virtual clock so
+        // they come out the same every time; play runs on the wall clock.
         const auto now = std::chrono::steady_clock::now();
-        const double elapsed = screenshotRun ? kFrameSeconds : std::chrono::duration<double>(now - last).count();
+        const double elapsed = fixedClock ? kFrameSeconds : std::chrono::duration<double>(now - last).count();
         last = now;
         runtime.Tick(elapsed);
+        if (recorder.isOpen()) RecordFrame(frame, runtime.input(), recordedHeld, recordedAt, recorder);
+        if (levels > 0 && attempts.Done(levels)) break;
 
         if (requests.screenshot) SavePicture(renderer, engine::DataFolder::Path() / ScreenshotName());
         renderer.Present(window.drawableWidth(), window.drawableHeight());
         window.SwapBuffers();
-        if (!screenshotRun && !window.vsync()) {
-            // No vertical sync to pace us: hold 60 frames a second.
+        if (!screenshotRun && (fixedClock || !window.vsync())) {
+            // No vertical sync to pace us, or whole frames that must not
+            // outrun the wall clock: hold 60 frames a second.
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(kFrameSeconds));
             if (next < now) next = now;

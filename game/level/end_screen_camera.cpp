@@ -25,7 +25,8 @@ const PlayerController* RiderOf(const LevelManager& flow) {
 void EndScreenCamera::DeclareFields(engine::Fields<EndScreenCamera>& f) {
     f("_camera", &EndScreenCamera::_camera)("_anchor", &EndScreenCamera::_anchor)("_aim", &EndScreenCamera::_aim)(
         "_completedOffset", &EndScreenCamera::_completedOffset)("_failedOffset", &EndScreenCamera::_failedOffset)(
-        "_lookHeight", &EndScreenCamera::_lookHeight)("_failedSideReach", &EndScreenCamera::_failedSideReach)(
+        "_lookHeight", &EndScreenCamera::_lookHeight)("_failedStandReach", &EndScreenCamera::_failedStandReach)(
+        "_failedAimReach", &EndScreenCamera::_failedAimReach)(
         "_failedDropReach", &EndScreenCamera::_failedDropReach)(
         "_glideSeconds", &EndScreenCamera::_glideSeconds);
 }
@@ -81,16 +82,18 @@ void EndScreenCamera::UpdateGoal(const LevelManager& flow, const PlayerControlle
     const engine::Vector3 up = engine::Vector3::up();
     if (flow.outcome() == LevelManager::Outcome::Failed) {
         // The follow camera watches the ragdoll after a fall. The shot
-        // stands over the road beside where the rider crossed it and looks
+        // stands over the road's side where the rider crossed it and looks
         // at the body, followed only so far off the road and down.
         const engine::VirtualCamera* riding = rider.followCamera();
         const engine::Transform* fallen = riding && riding->m_LookAt ? riding->m_LookAt.get() : body;
         const engine::Vector3 road = track->position();
+        const engine::Vector3 right = track->right();
         const engine::Vector3 toBody = fallen->position() - road;
-        const float side = std::clamp(engine::Vector3::Dot(toBody, track->right()), -_failedSideReach, _failedSideReach);
-        const engine::Vector3 crossing = road + track->right() * side;
-        goalPosition_ = crossing + track->rotation() * _failedOffset;
-        goalAim_ = crossing + engine::Vector3::ProjectOnPlane(toBody, track->right()) + up * _lookHeight;
+        const float across = engine::Vector3::Dot(toBody, right);
+        const engine::Vector3 along = engine::Vector3::ProjectOnPlane(toBody, right);
+        const float standAt = std::clamp(across, -_failedStandReach, _failedStandReach);
+        goalPosition_ = road + right * standAt + track->rotation() * _failedOffset;
+        goalAim_ = road + along + right * std::clamp(across, -_failedAimReach, _failedAimReach) + up * _lookHeight;
         goalAim_.y = std::max(goalAim_.y, road.y - _failedDropReach);
     } else {
         const engine::Vector3 feet = body->position();

@@ -49,10 +49,11 @@ private:
     engine::Vector3 _failedOffset{0.0f, 5.0f, -6.0f};
     // Aim this far above the rider's feet.
     float _lookHeight = 0.8f;
-    // How far to the side, and down, the shot follows a body that leaves
-    // the road.
-    float _failedSideReach = 1.5f;
-    float _failedDropReach = 6.0f;
+    // How far to the side the shot stands, and how far to the side and
+    // down it looks, after a body that leaves the road.
+    float _failedStandReach = 1.5f;
+    float _failedAimReach = 6.0f;
+    float _failedDropReach = 1.0f;
     // About how long the glide to the shot takes.
     float _glideSeconds = 0.6f;
 

@@ -14,13 +14,12 @@
 #include "engine/camera/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/storage/data_folder.h"
-#include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
 #include "game/riding/path_follower.h"
 #include "game/riding/player_controller.h"
+#include "tests/support/test_data_folder.h"
 
 namespace {
 
@@ -29,14 +28,6 @@ using engine::Vector3;
 
 class EndScreenShot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("skater-end-shot-" +
-                                              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        engine::DataFolder::SetPath(folder);
-        engine::Preferences::Reopen();
-    }
-    void TearDown() override { fs::remove_all(folder); }
 
     // Plays until the end screen has faded in; false if it never does.
     static bool PlayToTheEndScreen(HeadlessSession& session) {
@@ -52,7 +43,7 @@ protected:
         return viewport.z > 0.0f && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f;
     }
 
-    fs::path folder;
+    testing_support::TestDataFolder data{"end-shot"};
 };
 
 TEST_F(EndScreenShot, AfterTheFinishTheRiderIsFramedClearOfTheGate) {
@@ -91,8 +82,7 @@ TEST_F(EndScreenShot, AfterTheFinishTheRiderIsFramedClearOfTheGate) {
 
 TEST_F(EndScreenShot, AfterAFallTheRoadAndTheRiderAreInView) {
     // Tap start, then hold a drag to the right until the board leaves the road.
-    const fs::path fall = folder / "fall.jsonl";
-    fs::create_directories(folder);
+    const fs::path fall = data.path() / "fall.jsonl";
     std::ofstream(fall) << R"({"skater_input": 1, "seed": 3, "levels": 2, "width": 1080, "height": 1920}
 {"frame": 60, "pointer": "down", "x": 540, "y": 540}
 {"frame": 61, "pointer": "up", "x": 540, "y": 540}

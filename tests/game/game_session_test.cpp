@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/skater/headless_session.h"
+#include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -148,6 +149,24 @@ TEST_F(GameSession, UnusableRecordingsAreRefusedWithTheirLine) {
         EXPECT_FALSE(session.Start());
         EXPECT_NE(session.error().find(c.message), std::string::npos) << session.error();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSession, TheSameReportAgainIsOneLineWithItsCount) {
+    HeadlessSession session(Bot(1, 1));
+    ASSERT_TRUE(session.Start()) << session.error();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) engine::Log::Exception("Cannot save preferences: the disk is full");
+    engine::Log::Exception("Cannot save preferences: the folder is gone");
+    session.Step();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("[exception] Cannot save preferences: the disk is full [3 times]\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("the disk is full\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("[exception] Cannot save preferences: the folder is gone\n"), std::string::npos) << printed;
 }
 
 }  // namespace

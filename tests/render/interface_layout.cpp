@@ -121,13 +121,20 @@ std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& el
     return faults;
 }
 
-std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements) {
+std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
+                                             const std::vector<std::string>& mayCross) {
     std::vector<std::string> faults;
+    std::vector<const VisibleElement*> crossing;
+    for (const std::string& name : mayCross)
+        if (const VisibleElement* e = FindElement(elements, name)) crossing.push_back(e);
+    auto crosses = [&](const VisibleElement& e) {
+        return std::find(crossing.begin(), crossing.end(), &e) != crossing.end();
+    };
     for (size_t i = 0; i < elements.size(); ++i) {
         for (size_t j = i + 1; j < elements.size(); ++j) {
             const VisibleElement& a = elements[i];
             const VisibleElement& b = elements[j];
-            if (a.coversCanvas || b.coversCanvas) continue;
+            if (a.coversCanvas || b.coversCanvas || crosses(a) || crosses(b)) continue;
             if (IsAncestor(a.node, b.node) || IsAncestor(b.node, a.node)) continue;
             if (IsPanelBehind(a, b) || IsPanelBehind(b, a)) continue;
             const float w = std::min(a.rect.xMax(), b.rect.xMax()) - std::max(a.rect.xMin(), b.rect.xMin());

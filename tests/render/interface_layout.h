@@ -43,7 +43,10 @@ std::vector<VisibleElement> VisibleInterface(float minAlpha = 0.02f);
 const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd);
 
 std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height);
-std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements);
+// `mayCross` names elements drawn across others by design (a dial's
+// needle), by the end of their path.
+std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
+                                             const std::vector<std::string>& mayCross = {});
 // Measures each label with the text renderer's own rasteriser, at the
 // pixel size and wrap width it is drawn with.
 std::vector<std::string> LabelsThatDoNotFit(const std::vector<VisibleElement>& elements, engine::TextCache& text);
