@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/renderer.h"
+#include "engine/services/haptics.h"
 #include "engine/ui/image.h"
 #include "game/level/game_manager.h"
 #include "game/level/player_state.h"
@@ -60,6 +61,9 @@ TEST_F(TourScreens, TheMainMenuStartsTheLevelAndItsSettingsSwitchSoundAndVibrati
     TapAndSettle(MenuButton("MainMenu/SettingsPanel/SoundButton"), 0.3);
     EXPECT_NE(Morvane::Audio()->AudioEnabled(), soundBefore);
     EXPECT_EQ(Preferences::GetInt("AudioEnabled", -1), soundBefore ? 0 : 1) << "the switch is saved at once";
+    const bool vibrationBefore = Haptics::VibrationEnabled();
+    TapAndSettle(MenuButton("MainMenu/SettingsPanel/VibrationButton"), 0.3);
+    EXPECT_NE(Haptics::VibrationEnabled(), vibrationBefore);
     TapAndSettle(MenuButton("MainMenu/SettingsButton"));
     EXPECT_FALSE(UI()->SettingsPanelVisible());
 
