@@ -154,12 +154,11 @@ out vec4 outColor;
 float sunlight() {
     if (uShadows == 0) return 1.0;
     if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
-    // Four filtered taps: a soft edge a few texels wide.
-    float lit = texture(uShadowMap, vShadow + vec3(-0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(-0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0));
-    return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
+    // Two filtered taps across the diagonal: each is already a 2×2 blend,
+    // so the edge is soft over a few texels for half the lookups of four.
+    float lit = texture(uShadowMap, vShadow + vec3(-0.75, -0.75, 0.0) * vec3(uShadowTexel, 0.0))
+              + texture(uShadowMap, vShadow + vec3(0.75, 0.75, 0.0) * vec3(uShadowTexel, 0.0));
+    return mix(1.0 - uShadowStrength, 1.0, lit * 0.5);
 }
 void main() {
     vec4 base = texture(uTexture, vUv) * vColor;

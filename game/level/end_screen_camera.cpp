@@ -1,6 +1,7 @@
 #include "game/level/end_screen_camera.h"
 
 #include <algorithm>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -19,7 +20,6 @@ const PlayerController* RiderOf(const LevelManager& flow) {
     const PlayerState* state = level ? level->playerState() : nullptr;
     return state ? state->Controller() : nullptr;
 }
-
 }  // namespace
 
 void EndScreenCamera::DeclareFields(engine::Fields<EndScreenCamera>& f) {

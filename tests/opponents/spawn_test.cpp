@@ -16,7 +16,7 @@ protected:
         for (int i = 0; i < count; ++i)
             starts.push_back({{"name", "Start" + std::to_string(i)},
                               {"position", Vec({i % 2 == 0 ? -1.0f : 1.0f, 0.05f, 4.0f + 6.0f * float(i)})},
-                              {"rotation", json::array({0, 0, 0})}});
+                              {"rotation", json::array({0, i % 2 == 0 ? -12 : 12, 0})}});
         return starts;
     }
     void BuildManager(int count, json templates, int starts) {
@@ -48,7 +48,8 @@ TEST_F(Spawning, EachOpponentStartsAtItsPositionRunning) {
         EXPECT_TRUE(opponent->IsGameRunnig());
         const Vector3 start = Root("Start" + std::to_string(i))->transform()->position();
         EXPECT_NEAR(Vector3::Distance(Body(opponent)->transform()->position(), start), 0.0f, 0.1f) << i;
-        EXPECT_GT(Vector3::Dot(Skater(opponent)->transform()->forward(), Vector3::forward()), 0.999f) << i;
+        const Vector3 facing = Root("Start" + std::to_string(i))->transform()->forward();
+        EXPECT_GT(Vector3::Dot(Skater(opponent)->transform()->forward(), facing), 0.9999f) << i;
     }
     // Ahead on the straight means further along: the start order is the progress order.
     Frames(2);

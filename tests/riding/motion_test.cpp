@@ -192,6 +192,33 @@ TEST_F(Motion, RidingOffTheEdgeFailsOnTheFrameBothProbesLoseTheGround) {
     }
 }
 
+TEST_F(Motion, GroundUpToTheProbeRaysLengthBelowStillCounts) {
+    SceneOptions options;
+    options.initPosition = 125.0f;
+    // A shoulder three units below the road, all along and beside it.
+    options.extraObjects = json::parse(R"([{"name": "Shoulder", "layer": 8, "position": [40, -3.2, 0],
+        "components": [{"type": "BoxCollider", "size": [80, 1, 600]}]}])");
+    Build(options);
+    StartRun();
+    Press(touchPoint);
+    Frame();
+    MoveTo({touchPoint.x + 0.2f * kScreen, touchPoint.y});
+    // Over the road itself; the shoulder below does not count.
+    auto onRoad = [&](int side) {
+        const Vector3 probe = Find(side == 0 ? "Player/ProbeLeft" : "Player/ProbeRight")->transform()->position();
+        engine::RaycastHit hit;
+        return engine::Physics::Raycast(probe, Vector3::down(), PlayerController::kProbeRayLength, 1u << 8, hit) &&
+               hit.collider->gameObject()->name() != "Shoulder";
+    };
+    ASSERT_TRUE(onRoad(0) && onRoad(1));
+    int frame = 0;
+    for (; frame < 600 && (onRoad(0) || onRoad(1)) && !rider->isFail(); ++frame) Frame();
+    ASSERT_FALSE(onRoad(0) || onRoad(1)) << "both probes left the road, frame " << frame << ", offset "
+                                         << rider->tempXOffset();
+    Frames(30);
+    EXPECT_FALSE(rider->isFail()) << "the shoulder is within the probes' reach";
+}
+
 TEST_F(Motion, WithOneProbeMissingTheOtherStillFindsTheEdge) {
     SceneOptions options;
     options.initPosition = 125.0f;

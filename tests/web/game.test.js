@@ -57,10 +57,7 @@ async function steer(page, dx, until) {
   await page.touchscreen.touchStart(x, y);
   for (let i = 1; i <= 4; i++) await page.touchscreen.touchMove(x + (dx * i) / 4, y);
   let offset = (await h.probe(page)).offset;
-  for (let i = 0; i < 100 && !until(offset); i++) {
-    await h.sleep(50);
-    offset = (await h.probe(page)).offset;
-  }
+  for (let i = 0; i < 400 && !until(offset); i++) offset = (await h.probe(page)).offset;
   await page.touchscreen.touchEnd();
   return offset;
 }
@@ -97,9 +94,10 @@ test('a tap on START starts the level and a drag steers the rider both ways', as
   await tapCentre(page, await h.objectRect(page, 'StartButton'));
   await waitUntilRiding(page);
   assert.equal((await h.probe(page)).offset, 0, 'the rider starts in the middle');
-  const right = await steer(page, 40, (offset) => offset > 0.3);
+  // A small drag steers slowly, so the rider is let go well before the road's edge.
+  const right = await steer(page, 8, (offset) => offset > 0.3);
   assert.ok(right > 0.3, `a drag to the right moves the rider right: offset ${right}`);
-  const left = await steer(page, -40, (offset) => offset < -0.3);
+  const left = await steer(page, -8, (offset) => offset < -0.3);
   assert.ok(left < -0.3, `a drag to the left moves it left: offset ${left}`);
   assert.deepEqual(problems, []);
   await context.close();
@@ -159,7 +157,7 @@ test('with storage refused the game plays and says once that progress will not b
   const { page, problems, lines } = await h.openGame(context, env.base, '', {
     beforeLoad: () => { Object.defineProperty(window, 'indexedDB', { get() { throw new Error('storage is switched off'); } }); },
   });
-  const notice = await page.$eval('#notice', (e) => ({ shown: e.style.display === 'block', text: e.textContent }));
+  const notice = await page.$eval('#notice', (e) => ({ shown: e.dataset.shown === 'yes', text: e.textContent }));
   assert.ok(notice.shown, 'a notice is shown');
   assert.match(notice.text, /Progress will not be kept/);
   assert.equal(lines.filter((l) => /Progress will not be kept/.test(l)).length, 1, 'said once');
