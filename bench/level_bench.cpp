@@ -1,4 +1,10 @@
 // Whole levels played headless by the autopilot, as the app runs them:
+//   BM_FiveLevels       the headless command's run (5 levels, seed 7):
+//                       simulated seconds per wall second for the whole run
+//                       and per level, played by the bot and replayed from
+//                       its recording (the game's own frame cost), in
+//                       interleaved pairs; the bot's planning is the
+//                       difference
 //   BM_WholeLevel       simulated seconds per wall second over the longest
 //                       level, start menu to end screen
 //   BM_BotPlanning      the bot's own cost on that level: its planning per
@@ -20,6 +26,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,7 +63,9 @@ int LongestLevel() {
             if (!object.value("id", std::string()).starts_with("level")) continue;
             for (const auto& child : object.value("children", nlohmann::json::array())) {
                 if (child.value("name", std::string()) != "Track") continue;
-                const auto& points = child["components"][0]["_controlPoints"];
+                nlohmann::json points = nlohmann::json::array();
+                for (const auto& c : child.value("components", nlohmann::json::array()))
+                    if (c.value("type", std::string()) == "SplineComponent") points = c.value("_controlPoints", points);
                 double length = 0.0;
                 for (size_t i = 0; i < points.size(); ++i) {
                     const auto& a = points[i];
@@ -129,6 +139,85 @@ void BM_WholeLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Wall time of each attempt (from the previous attempt's end) and of the
+// whole session, with the frames each took.
+struct TimedRun {
+    std::vector<double> attemptWall;
+    std::vector<long long> attemptFrames;
+    double wall = 0.0;
+    long long frames = 0;
+    bool ok = true;
+};
+
+TimedRun PlayTimed(SessionOptions options) {
+    TimedRun run;
+    HeadlessSession session(options);
+    auto last = std::chrono::steady_clock::now();
+    long long lastFrame = 0;
+    session.onAttempt = [&](const AttemptReport&) {
+        const auto now = std::chrono::steady_clock::now();
+        run.attemptWall.push_back(std::chrono::duration<double>(now - last).count());
+        run.attemptFrames.push_back(session.frame() - lastFrame);
+        last = now;
+        lastFrame = session.frame();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    last = start;
+    run.ok = session.Start();
+    while (run.ok && session.Step()) {
+    }
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.frames = session.frame();
+    run.ok = run.ok && session.error().empty();
+    return run;
+}
+
+void BM_FiveLevels(benchmark::State& state) {
+    const std::string recording =
+        (std::filesystem::temp_directory_path() / "skater-level-bench-five.jsonl").string();
+    double botWall = 0.0, gameWall = 0.0, simulated = 0.0;
+    std::vector<double> botLevel(5, 0.0), gameLevel(5, 0.0), levelSimulated(5, 0.0);
+    for (auto _ : state) {
+        // Bot first (it writes the recording), then its replay, pair after pair.
+        FreshData("five");
+        SessionOptions bot = Bot(5);
+        bot.record = recording;
+        const TimedRun played = PlayTimed(bot);
+        FreshData("five");
+        SessionOptions replay;
+        replay.headless = true;
+        replay.levels = 5;
+        replay.replay = recording;
+        const TimedRun replayed = PlayTimed(replay);
+        if (!played.ok || !replayed.ok || played.frames != replayed.frames ||
+            played.attemptWall.size() != replayed.attemptWall.size()) {
+            state.SkipWithError("the replay did not follow the bot's run");
+            break;
+        }
+        botWall += played.wall;
+        gameWall += replayed.wall;
+        simulated += static_cast<double>(played.frames) * HeadlessSession::kFrameSeconds;
+        for (size_t i = 0; i < played.attemptWall.size() && i < 5; ++i) {
+            botLevel[i] += played.attemptWall[i];
+            gameLevel[i] += replayed.attemptWall[i];
+            levelSimulated[i] += static_cast<double>(played.attemptFrames[i]) * HeadlessSession::kFrameSeconds;
+        }
+    }
+    std::filesystem::remove(recording);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["simulated_s"] = simulated / runs;
+    state.counters["with_bot_sim_per_wall"] = botWall > 0.0 ? simulated / botWall : 0.0;
+    state.counters["game_only_sim_per_wall"] = gameWall > 0.0 ? simulated / gameWall : 0.0;
+    state.counters["bot_planning_ms"] = (botWall - gameWall) / runs * 1000.0;
+    state.counters["game_frames_ms"] = gameWall / runs * 1000.0;
+    for (size_t i = 0; i < 5; ++i) {
+        const std::string level = "level" + std::to_string(i + 1);
+        state.counters[level + "_with_bot"] = botLevel[i] > 0.0 ? levelSimulated[i] / botLevel[i] : 0.0;
+        state.counters[level + "_game_only"] = gameLevel[i] > 0.0 ? levelSimulated[i] / gameLevel[i] : 0.0;
+    }
+}
+BENCHMARK(BM_FiveLevels)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_BotPlanning(benchmark::State& state) {
     double riding = 0.0, worst = 0.0, startFrame = 0.0, attempt = 0.0;
     long long ridingFrames = 0;
@@ -146,7 +235,7 @@ void BM_BotPlanning(benchmark::State& state) {
         }
         AutopilotInput bot(7);
         bool wasRunning = false;
-        double start = 0.0, frames = 0.0, sum = 0.0, most = 0.0;
+        double start = 0.0, sum = 0.0, most = 0.0;
         long long count = 0;
         for (long long frame = 0; frame < 60LL * 60 * 10; ++frame) {
             const bool running = Running();
@@ -156,14 +245,13 @@ void BM_BotPlanning(benchmark::State& state) {
             if (running && !wasRunning) {
                 // The frame the bot first sees the run under way is its survey.
                 start = seconds;
-                frames = sum = most = 0.0;
+                sum = most = 0.0;
                 count = 0;
             } else if (running) {
                 sum += seconds;
                 most = std::max(most, seconds);
                 ++count;
             }
-            frames += running ? seconds : 0.0;
             wasRunning = running;
             const LevelManager* level = LevelManager::Instance();
             if (level && level->outcome() != LevelManager::Outcome::Playing) break;
@@ -174,7 +262,6 @@ void BM_BotPlanning(benchmark::State& state) {
         worst = std::max(worst, most);
         ridingFrames += count;
         attempt += start + sum;
-        (void)frames;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_mean_us"] = ridingFrames ? 1e6 * riding / static_cast<double>(ridingFrames) : -1.0;

@@ -1,12 +1,17 @@
-// Stepping N boxes that fall onto a triangle-mesh ground, through our
-// physics layer and in a bare Bullet world with the same bodies. Both
-// families take the same N; the ratio of their times is the layer's
-// overhead (pose sync with the scene objects, contact tracking, compound
-// shapes). Every 250 steps (5 s) the boxes are put back in the air, so
-// the measurement covers falling, landing, resting and sleeping.
+// Stepping N boxes that fall onto a static triangle-mesh ground, through
+// our physics layer and in a bare Bullet world built the same way (the
+// ground a static body, as Bullet keeps them). The two run interleaved,
+// a chunk of steps each in turn, so both see the same machine; the ratio
+// of their per-step times is the layer's overhead (pose sync with the
+// scene objects, contact tracking, compound shapes).
+//   Falling   every 250 steps (5 s) the boxes are put back in the air, so
+//             the measurement covers falling, landing, resting and sleeping
+//   Asleep    every box has come to rest and sleeps: what a quiet world
+//             costs per step
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -37,93 +42,154 @@ engine::Vector3 StartOf(int i, int n) {
     return {x, 2.0f + static_cast<float>(i % 5) * 1.2f, z};
 }
 
-void LayerStep(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    engine::Runtime runtime;
-    auto& world = runtime.Service<engine::PhysicsWorld>();
-    engine::GameObject::Create("Ground")->AddComponent<engine::MeshCollider>()->SetMesh(kGroundVertices,
-                                                                                          kGroundIndices);
-    std::vector<engine::Rigidbody*> boxes;
-    for (int i = 0; i < n; ++i) {
-        engine::GameObject* box = engine::GameObject::Create("Box");
-        box->transform()->SetPosition(StartOf(i, n));
-        box->AddComponent<engine::BoxCollider>();
-        boxes.push_back(box->AddComponent<engine::Rigidbody>());
-    }
-    int step = 0;
-    for (auto _ : state) {
-        if (++step % kEpisode == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < n; ++i) {
-                boxes[static_cast<size_t>(i)]->SetPosition(StartOf(i, n));
-                boxes[static_cast<size_t>(i)]->SetRotation(engine::Quaternion::identity());
-                boxes[static_cast<size_t>(i)]->SetVelocity({});
-                boxes[static_cast<size_t>(i)]->SetAngularVelocity({});
-            }
-            state.ResumeTiming();
+// Our layer: scene objects with colliders and bodies.
+struct LayerWorld {
+    explicit LayerWorld(int n) : count(n), world(runtime.Service<engine::PhysicsWorld>()) {
+        engine::GameObject::Create("Ground")->AddComponent<engine::MeshCollider>()->SetMesh(kGroundVertices,
+                                                                                              kGroundIndices);
+        for (int i = 0; i < n; ++i) {
+            engine::GameObject* box = engine::GameObject::Create("Box");
+            box->transform()->SetPosition(StartOf(i, n));
+            box->AddComponent<engine::BoxCollider>();
+            boxes.push_back(box->AddComponent<engine::Rigidbody>());
         }
-        world.PhysicsStep(kStep);
     }
-    state.SetItemsProcessed(state.iterations() * n);
-}
+    void Reset() {
+        for (int i = 0; i < count; ++i) {
+            engine::Rigidbody& box = *boxes[static_cast<size_t>(i)];
+            box.SetPosition(StartOf(i, count));
+            box.SetRotation(engine::Quaternion::identity());
+            box.SetVelocity({});
+            box.SetAngularVelocity({});
+        }
+    }
+    void Step() { world.PhysicsStep(kStep); }
+    bool AllAsleep() const {
+        for (const engine::Rigidbody* box : boxes)
+            if (!box->IsSleeping()) return false;
+        return true;
+    }
 
-void BareBulletStep(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+    int count;
+    engine::Runtime runtime;
+    engine::PhysicsWorld& world;
+    std::vector<engine::Rigidbody*> boxes;
+};
+
+// Bare Bullet with the same ground, boxes, damping and settings.
+struct BareWorld {
+    explicit BareWorld(int n)
+        : count(n),
+          dispatcher(&configuration),
+          world(&dispatcher, &broadphase, &solver, &configuration),
+          triangles(2, indices.data(), 3 * sizeof(int), 4, Packed(), 3 * sizeof(float)),
+          groundShape(&triangles, true),
+          ground(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &groundShape)),
+          boxShape(btVector3(0.5f, 0.5f, 0.5f)) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.setForceUpdateAllAabbs(false);
+        world.addRigidBody(&ground);  // mass 0: a static body, never active
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(1.0f, inertia);
+        for (int i = 0; i < n; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+            auto body = std::make_unique<btRigidBody>(info);
+            const engine::Vector3 p = StartOf(i, n);
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
+            world.addRigidBody(body.get());
+            boxes.push_back(std::move(body));
+        }
+    }
+    ~BareWorld() {
+        for (auto& body : boxes) world.removeRigidBody(body.get());
+        world.removeRigidBody(&ground);
+    }
+    float* Packed() {
+        for (const auto& v : kGroundVertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
+        return vertices.data();
+    }
+    void Reset() {
+        for (int i = 0; i < count; ++i) {
+            btRigidBody& body = *boxes[static_cast<size_t>(i)];
+            const engine::Vector3 p = StartOf(i, count);
+            body.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+            body.setInterpolationWorldTransform(body.getWorldTransform());
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            body.activate(true);
+        }
+    }
+    void Step() { world.stepSimulation(kStep, 0, kStep); }
+    bool AllAsleep() const {
+        for (const auto& body : boxes)
+            if (body->getActivationState() != ISLAND_SLEEPING) return false;
+        return true;
+    }
+
+    int count;
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
+    btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.setForceUpdateAllAabbs(false);
-
+    btDiscreteDynamicsWorld world;
     std::vector<float> vertices;
-    for (const auto& v : kGroundVertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
     std::vector<int> indices = kGroundIndices;
-    btTriangleIndexVertexArray triangles(2, indices.data(), 3 * sizeof(int), 4, vertices.data(), 3 * sizeof(float));
-    btBvhTriangleMeshShape groundShape(&triangles, true);
-    btCollisionObject ground;
-    ground.setCollisionShape(&groundShape);
-    ground.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-
-    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-    btVector3 inertia;
-    boxShape.calculateLocalInertia(1.0f, inertia);
+    btTriangleIndexVertexArray triangles;
+    btBvhTriangleMeshShape groundShape;
+    btRigidBody ground;
+    btBoxShape boxShape;
     std::vector<std::unique_ptr<btRigidBody>> boxes;
-    for (int i = 0; i < n; ++i) {
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
-        auto body = std::make_unique<btRigidBody>(info);
-        const engine::Vector3 p = StartOf(i, n);
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
-        world.addRigidBody(body.get());
-        boxes.push_back(std::move(body));
+};
+
+template <class World>
+double TimeSteps(World& world, int steps, int& stepCount, bool episodes) {
+    double seconds = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        if (episodes && ++stepCount % kEpisode == 0) world.Reset();
+        const auto start = std::chrono::steady_clock::now();
+        world.Step();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    int step = 0;
-    for (auto _ : state) {
-        if (++step % kEpisode == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < n; ++i) {
-                btRigidBody& body = *boxes[static_cast<size_t>(i)];
-                const engine::Vector3 p = StartOf(i, n);
-                body.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-                body.setInterpolationWorldTransform(body.getWorldTransform());
-                body.setLinearVelocity(btVector3(0, 0, 0));
-                body.setAngularVelocity(btVector3(0, 0, 0));
-                body.activate(true);
-            }
-            state.ResumeTiming();
-        }
-        world.stepSimulation(kStep, 0, kStep);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    for (auto& body : boxes) world.removeRigidBody(body.get());
-    world.removeCollisionObject(&ground);
+    return seconds;
 }
+
+template <class World>
+bool SettleAll(World& world) {
+    for (int i = 0; i < 5000; ++i) {
+        world.Step();
+        if (world.AllAsleep()) return true;
+    }
+    return false;
+}
+
+// One benchmark iteration: a chunk of steps of each world in turn.
+void Interleaved(benchmark::State& state, bool asleep) {
+    constexpr int kChunk = 25;
+    const int n = static_cast<int>(state.range(0));
+    BareWorld bare(n);
+    LayerWorld layer(n);
+    if (asleep && (!SettleAll(layer) || !SettleAll(bare))) {
+        state.SkipWithError("the boxes did not all come to rest");
+        return;
+    }
+    double layerSeconds = 0.0, bareSeconds = 0.0;
+    int layerSteps = 0, bareSteps = 0;
+    for (auto _ : state) {
+        layerSeconds += TimeSteps(layer, kChunk, layerSteps, !asleep);
+        bareSeconds += TimeSteps(bare, kChunk, bareSteps, !asleep);
+    }
+    if (asleep && (!layer.AllAsleep() || !bare.AllAsleep())) state.SkipWithError("a box woke during the measurement");
+    const double steps = static_cast<double>(state.iterations()) * kChunk;
+    state.counters["layer_us_per_step"] = 1e6 * layerSeconds / steps;
+    state.counters["bare_us_per_step"] = 1e6 * bareSeconds / steps;
+    state.counters["ratio"] = bareSeconds > 0.0 ? layerSeconds / bareSeconds : 0.0;
+}
+
+void Falling(benchmark::State& state) { Interleaved(state, false); }
+void Asleep(benchmark::State& state) { Interleaved(state, true); }
 
 }  // namespace
 
-BENCHMARK(LayerStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareBulletStep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Falling)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Asleep)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

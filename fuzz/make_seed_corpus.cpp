@@ -1,16 +1,19 @@
-// Writes the fuzzer's seed corpus into the folder given as the argument:
-// files of both save records as our writer writes them (empty, full, at and
-// past a list's capacity, non-ASCII text, extreme numbers), the same records
-// spelled as another writer may spell them (strings shared by reference,
-// objects out of order, other ids, longer null runs), and a record of every
-// member type.
+// Writes the fuzzers' seed corpora. Into the first folder: files of both
+// save records as our writer writes them (empty, full, at and past a list's
+// capacity, non-ASCII text, extreme numbers, near the codec's bounds), the
+// same records spelled as another writer may spell them (strings shared by
+// reference, objects out of order, other ids, longer null runs), and a
+// record of every member type. Into the second: preference files as the
+// store writes them, and with the faults it must set aside.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "engine/storage/nrbf_limits.h"
 #include "engine/storage/nrbf_writer.h"
+#include "engine/storage/preference_file.h"
 #include "fuzz/fuzz_schema.h"
 #include "shell/gallery/gallery_save_data.h"
 #include "shell/shop/shop_save_data.h"
@@ -80,6 +83,18 @@ void ShopSeeds() {
     b.Record(kArraySingleString).I32(21).I32(4).String(41, "hat_red").Null().Null().Null();
     b.End();
     Put("shop-shared-strings", b.bytes());
+
+    // Many entries sharing one long string: just within the bounds.
+    StreamBuilder shared;
+    shared.Header().Library(2);
+    ShopClassRecord(shared);
+    shared.I64(0).Reference(3).Reference(4).String(5, std::string(engine::nrbf::kMaxStringBytes, 's')).I32(0);
+    shared.ListMetadata(3, true).ListValues(6, 2000, 2000);
+    shared.Record(kClassWithId).I32(4).I32(3).ListValues(7, 0, 0);
+    shared.Record(kArraySingleString).I32(6).I32(2048);
+    for (int i = 0; i < 2000; ++i) shared.Reference(5);
+    shared.Nulls256(48).Record(kArraySingleString).I32(7).I32(0).End();
+    Put("shop-one-string-many-times", shared.bytes());
 }
 
 void GallerySeeds() {
@@ -119,19 +134,37 @@ void GallerySeeds() {
     Put("gallery-shared-strings", b.bytes());
 }
 
+void PreferenceSeeds() {
+    Put("preferences-empty", engine::SerializePreferences({}));
+    Put("preferences-game", engine::SerializePreferences({{"LEVEL_NO", 7},
+                                                          {"COIN_COUNT", 2147483647},
+                                                          {"AudioEnabled", 1},
+                                                          {"Morvane_GameVersion", std::string("0.1.0")},
+                                                          {"Vibration", -2147483647 - 1},
+                                                          {"volume", 0.1f},
+                                                          {"name", std::string("skate \"ünïcode\" \\ \u00e9")}}));
+    Put("preferences-faults", R"({"LEVEL_NO": {"int": 3}, "bad": {"bool": true}, "two": {"int": 1, "float": 2},
+"big": {"int": 99999999999}, "huge": {"float": 1e39}, "LEVEL_NO": {"int": 4}, "s": {"string": 5}})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seed_corpus FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_seed_corpus SAVE_FILE_FOLDER PREFERENCE_FOLDER\n");
         return 2;
     }
-    g_folder = argv[1];
     std::error_code ec;
+    g_folder = argv[1];
     fs::create_directories(g_folder, ec);
     ShopSeeds();
     GallerySeeds();
     Put("every-type", Bytes(engine::nrbf::Encode(fuzz::EveryTypeSchema(), fuzz::EveryTypeSample()), "every type"));
+    std::printf("make_seed_corpus: %d files in %s\n", g_written, g_folder.c_str());
+    g_written = 0;
+    g_folder = argv[2];
+    fs::create_directories(g_folder, ec);
+    PreferenceSeeds();
     std::printf("make_seed_corpus: %d files in %s\n", g_written, g_folder.c_str());
     return 0;
 }

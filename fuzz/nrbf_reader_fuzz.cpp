@@ -2,7 +2,8 @@
 // shop's record, the gallery's record and a record with a member of every
 // type. Beyond the sanitizers' checks, three properties must hold:
 //   - a refusal says why, at an offset inside the input;
-//   - whatever the reader accepts, the writer can write;
+//   - whatever the reader accepts, the writer can write, within what a
+//     save file may hold (so the game never writes a file it would refuse);
 //   - what the writer writes reads back to the same bytes when rewritten.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/storage/nrbf_file.h"
 #include "engine/storage/nrbf_reader.h"
 #include "engine/storage/nrbf_writer.h"
 #include "fuzz/fuzz_schema.h"
@@ -39,6 +41,8 @@ void Check(std::string_view input, const nrbf::ClassSchema& schema) {
     }
     nrbf::Result<std::string> encoded = nrbf::Encode(schema, *decoded.value);
     if (!encoded) Broken("accepted record cannot be written", schema, encoded.error.Describe());
+    if (encoded.value->size() > nrbf::kMaxRecordFileSize)
+        Broken("accepted record writes a file too large to read", schema, std::to_string(encoded.value->size()));
     nrbf::Result<nrbf::Record> again = nrbf::Decode(*encoded.value, schema);
     if (!again) Broken("written record cannot be read", schema, again.error.Describe());
     nrbf::Result<std::string> rewritten = nrbf::Encode(schema, *again.value);

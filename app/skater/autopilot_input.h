@@ -1,18 +1,23 @@
 #pragma once
-// The autopilot as an input source for a frame loop that is not the
+// A built-in player as an input source for a frame loop that is not the
 // headless session's (the window, screen tests, benchmarks): each frame it
 // asks the bot for its plan and applies the events due before that frame,
 // keeping later ones in order. Warm frames allocate nothing.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/skater/autopilot.h"
 #include "app/skater/input_script.h"
 #include "engine/core/input.h"
 
-class AutopilotInput {
+// `Bot` plans with Plan(frame, screenWidth, screenHeight, events).
+template <class Bot>
+class BotInput {
 public:
-    explicit AutopilotInput(uint32_t seed, AutopilotStyle style = AutopilotStyle::Strong()) : bot_(seed, style) {
+    // The bot is made from the seed and whatever else its constructor takes.
+    template <class... Settings>
+    explicit BotInput(uint32_t seed, Settings&&... settings) : bot_(seed, std::forward<Settings>(settings)...) {
         planned_.reserve(16);
         due_.reserve(16);
     }
@@ -30,10 +35,13 @@ public:
         for (const InputEvent& event : due_) event.ApplyTo(input);
     }
 
-    const Autopilot& bot() const { return bot_; }
+    const Bot& bot() const { return bot_; }
 
 private:
-    Autopilot bot_;
+    Bot bot_;
     std::vector<InputEvent> planned_;
     std::vector<InputEvent> due_;
 };
+
+// The game's autopilot.
+using AutopilotInput = BotInput<Autopilot>;

@@ -18,6 +18,7 @@
 #include "shell/core/morvane.h"
 #include "shell/shop/shop_module.h"
 #include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -85,8 +86,10 @@ bool HeadlessSession::Start() {
     runtime_ = std::make_unique<engine::Runtime>();
     runtime_->input().SetScreenSize(options_.width, options_.height);
     if (options_.tour) tour::UseTourDataFolder();
+    if (onRuntime) onRuntime(*runtime_);
 
     MorvaneNamespace::Morvane::Initialize();
+    if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
     CheckLog();
     if (finished_) return false;
     if (runtime_->buildList().size() < 2) {
@@ -124,8 +127,10 @@ void HeadlessSession::CheckLog() {
         std::fputc('\n', stderr);
         // An exception the engine caught and logged (a handler that threw)
         // is outside input the game plays on from; an error is broken
-        // content, and ends the session.
-        if (level == engine::LogLevel::Error) Fail("engine error: " + entry.message);
+        // content, and ends a game session. The tour shows that the shell
+        // plays on with defaults, so it only reports them.
+        if (stopOnEngineError && level == engine::LogLevel::Error && !options_.tour)
+            Fail("engine error: " + entry.message);
     }
     log_->clear();
 }
@@ -189,15 +194,17 @@ void HeadlessSession::WatchLevel() {
     // The session ends once the last attempt's progress is saved.
     if (attemptEnded_ && level->IsEndScreenShown() && static_cast<int>(attempts_.size()) >= levelsToPlay_)
         finished_ = true;
-    if (!attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
+    // A person may take their time; only a bot or a recording gets stuck.
+    const bool scripted = autopilot_ || !script_.events.empty();
+    if (scripted && !attemptEnded_ && engine::Time::time() - attemptStartTime_ > kMaxAttemptSeconds)
         Fail("attempt " + std::to_string(current_.attempt) + " did not end within " +
              std::to_string(static_cast<int>(kMaxAttemptSeconds)) + " s of game time");
 }
 
-bool HeadlessSession::Step() {
+bool HeadlessSession::Step(double seconds) {
     if (finished_) return false;
     FeedInput();
-    runtime_->Tick(kFrameSeconds);
+    runtime_->Tick(seconds);
     ++frame_;
     CheckLog();
     if (finished_) return false;

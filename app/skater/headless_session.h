@@ -53,8 +53,10 @@ public:
     // Starts like the app: Morvane.Initialize, then scene 0. False (with
     // error()) when the game cannot start.
     bool Start();
-    // One frame. False once the session is over (finished or failed).
-    bool Step();
+    // One frame of `seconds` (the virtual clock's 1/60 s unless a host
+    // paces it to the wall clock). False once the session is over
+    // (finished or failed).
+    bool Step(double seconds = kFrameSeconds);
     // Start, then frames until the session is over; prints a line per
     // attempt and a summary to `out`. Returns the exit code.
     int Run(std::FILE* out);
@@ -63,9 +65,16 @@ public:
     const std::string& error() const { return error_; }
     const std::vector<AttemptReport>& attempts() const { return attempts_; }
     long long frame() const { return frame_; }
+    const Autopilot* autopilot() const { return autopilot_.get(); }
     engine::Runtime& runtime() { return *runtime_; }
     // Called as each attempt ends.
     std::function<void(const AttemptReport&)> onAttempt;
+    // An error or exception in the log ends the session (a bot's run must
+    // be clean); a host with a person playing reports them and plays on.
+    bool stopOnEngineError = true;
+    // Called once the runtime exists, before the shell starts: a host that
+    // draws (the browser) installs its render service here.
+    std::function<void(engine::Runtime&)> onRuntime;
 
     static std::string Describe(const AttemptReport& attempt);
     // The shop's balance and what it owns and has equipped, as the tour

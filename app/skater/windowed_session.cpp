@@ -22,6 +22,8 @@
 #include "engine/storage/data_folder.h"
 #include "game/level/level_manager.h"
 #include "shell/core/morvane.h"
+#include "tour/bot/tour_bot.h"
+#include "tour/host/demo_adverts.h"
 #include "tour/host/tour_data_folder.h"
 
 namespace {
@@ -177,14 +179,18 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     }
     if (options.tour) tour::UseTourDataFolder();
     MorvaneNamespace::Morvane::Initialize();
+    if (options.tour && options.demoAdverts) tour::DemoAdverts::Create();
     if (!(options.tour ? runtime.LoadSceneNow(tour::kTourScene) : runtime.LoadSceneNow(0))) {
         std::fprintf(stderr, "skater: the first scene could not be loaded\n");
         return 1;
     }
 
     std::optional<AutopilotInput> bot;
-    if (options.autoplay && !replaying)
+    std::optional<BotInput<tour::TourBot>> tourBot;
+    if (options.autoplay && !replaying && options.tour) tourBot.emplace(seed);
+    else if (options.autoplay && !replaying)
         bot.emplace(seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
+    const bool botPlays = bot || tourBot;
     InputRecorder recorder;
     if (!options.record.empty()) {
         InputScriptHeader header{seed, levels, render.width(), render.height()};
@@ -208,12 +214,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         input.BeginFrame();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if ((bot || replaying) && IsPointerEvent(event)) continue;
+            if ((botPlays || replaying) && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
         if (requests.resized) ApplyWindowSize(window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
+        if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
         // Recorded positions are in the recording's screen pixels.
         while (scriptNext < script.events.size() && script.events[scriptNext].frame <= frame) {
             InputEvent due = script.events[scriptNext++];

@@ -29,20 +29,23 @@ void Bracket(const std::vector<float>& times, float t, size_t& a, size_t& b, flo
     f = span > 0.0f ? (t - times[a]) / span : 0.0f;
 }
 
-void ReadKeys(const Json& keys, std::vector<float>& times, std::vector<Vector3>& values, BindContext& ctx) {
+// Keys of three numbers (or, where `quaternions`, also of four) after the time.
+template <class Emit>
+void ReadKeys(const Json& keys, std::vector<float>& times, bool quaternions, BindContext& ctx, Emit emit) {
     if (!keys.is_array() || keys.empty()) ctx.Fail("expected a list of [time, x, y, z] keys");
     for (size_t i = 0; i < keys.size(); ++i) {
         BindContext::Scope scope(ctx, std::to_string(i));
         const Json& k = keys[i];
-        if (!k.is_array() || k.size() != 4) ctx.Fail("a key is [time, x, y, z]");
-        float v[4];
-        for (size_t j = 0; j < 4; ++j) {
+        if (!k.is_array() || !(k.size() == 4 || (quaternions && k.size() == 5)))
+            ctx.Fail(quaternions ? "a key is [time, x, y, z] or [time, x, y, z, w]" : "a key is [time, x, y, z]");
+        float v[5] = {0, 0, 0, 0, 0};
+        for (size_t j = 0; j < k.size(); ++j) {
             if (!k[j].is_number() || !std::isfinite(k[j].get<double>())) ctx.Fail("keys hold finite numbers");
             v[j] = k[j].get<float>();
         }
         if (!times.empty() && v[0] < times.back()) ctx.Fail("keys must be in time order");
         times.push_back(v[0]);
-        values.push_back({v[1], v[2], v[3]});
+        emit(v, k.size());
     }
 }
 
@@ -77,9 +80,9 @@ MotionClip MotionClip::Read(const Json& json, BindContext& ctx) {
         if (it.key() == "length") {
             clip.length = detail::ReadFloat(v, ctx);
             if (!(clip.length > 0.0f)) ctx.Fail("the length must be above 0");
-        } else if (it.key() == "loop") {
+        } else if (it.key() == "loop" || it.key() == "additive") {
             if (!v.is_boolean()) ctx.Fail("expected true or false");
-            clip.loop = v.get<bool>();
+            (it.key() == "loop" ? clip.loop : clip.additive) = v.get<bool>();
         } else if (it.key() == "tracks") {
             if (!v.is_array()) ctx.Fail("expected a list of tracks");
             for (size_t i = 0; i < v.size(); ++i) {
@@ -92,11 +95,19 @@ MotionClip MotionClip::Read(const Json& json, BindContext& ctx) {
                 for (auto f = t.begin(); f != t.end(); ++f) {
                     BindContext::Scope field(ctx, f.key());
                     if (f.key() == "position") {
-                        ReadKeys(f.value(), out.positionTimes, out.positions, ctx);
+                        ReadKeys(f.value(), out.positionTimes, false, ctx,
+                                 [&](const float* v, size_t) { out.positions.push_back({v[1], v[2], v[3]}); });
                     } else if (f.key() == "rotation") {
-                        std::vector<Vector3> euler;
-                        ReadKeys(f.value(), out.rotationTimes, euler, ctx);
-                        for (const Vector3& e : euler) out.rotations.push_back(Quaternion::Euler(e));
+                        ReadKeys(f.value(), out.rotationTimes, true, ctx, [&](const float* v, size_t n) {
+                            if (n == 4) {
+                                out.rotations.push_back(Quaternion::Euler(v[1], v[2], v[3]));
+                                return;
+                            }
+                            const Quaternion q(v[1], v[2], v[3], v[4]);
+                            if (!(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-8f))
+                                ctx.Fail("a rotation quaternion cannot be zero");
+                            out.rotations.push_back(q.normalized());
+                        });
                     } else if (f.key() != "path") {
                         ctx.Fail("unknown track field \"" + f.key() + "\"");
                     }

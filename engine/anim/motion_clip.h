@@ -6,9 +6,12 @@
 //   {"length": 1.0, "loop": true,
 //    "tracks": [{"path": "Pelvis/Hips", "rotation": [[0, x, y, z], [0.5, x, y, z]],
 //                "position": [[0, x, y, z]]}]}
-// Keys are [time in seconds, then three numbers]: Euler degrees for
-// rotations, local units for positions, in time order. A looping clip
-// should end where it starts.
+// Keys are [time in seconds, then the value], in time order: positions in
+// local units, rotations as Euler degrees (three numbers) or a unit
+// quaternion (x, y, z, w). A looping clip should end where it starts.
+// An "additive" clip moves each transform from where it was authored
+// (positions added, rotations applied after), so one clip fits objects
+// placed differently.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +39,7 @@ struct MotionClip {
     std::string name;
     float length = 1.0f;
     bool loop = true;
+    bool additive = false;
     std::vector<MotionTrack> tracks;
 
     // Loads assets/motions/NAME.json once; null (logged, naming the file

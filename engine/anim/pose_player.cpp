@@ -50,7 +50,8 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
             AddDistinct(state.ys, m.y);
             for (const MotionTrack& track : clip->tracks) {
                 if (std::find(paths.begin(), paths.end(), track.path) != paths.end()) continue;
-                Transform* t = root.Find(track.path);
+                // An empty path is the animator's own object.
+                Transform* t = track.path.empty() ? &root : root.Find(track.path);
                 if (!t) {
                     Log::Warning("Animator on \"" + owner + "\": motion \"" + clip->name + "\" moves \"" + track.path +
                                  "\", which is not there");
@@ -122,8 +123,17 @@ void PosePlayer::Sample(const State& state, float time, const void* owner, ReadF
             const int t = motion.trackOfBone[b];
             const MotionTrack* track = t >= 0 ? &motion.clip->tracks[static_cast<size_t>(t)] : nullptr;
             const float at = motion.clip->ClipTime(time);
-            p += (track && !track->positions.empty() ? track->PositionAt(at) : bone.restPosition) * w;
-            const Quaternion r = track && !track->rotations.empty() ? track->RotationAt(at) : bone.restRotation;
+            const bool moved = track && !track->positions.empty(), turned = track && !track->rotations.empty();
+            Vector3 position = bone.restPosition;
+            Quaternion r = bone.restRotation;
+            if (motion.clip->additive) {
+                if (moved) position += track->PositionAt(at);
+                if (turned) r = bone.restRotation * track->RotationAt(at);
+            } else {
+                if (moved) position = track->PositionAt(at);
+                if (turned) r = track->RotationAt(at);
+            }
+            p += position * w;
             // Same hemisphere as what is summed so far, or the blend takes the long way.
             const float sign = q[0] * r.x + q[1] * r.y + q[2] * r.z + q[3] * r.w < 0.0f ? -w : w;
             q[0] += r.x * sign, q[1] += r.y * sign, q[2] += r.z * sign, q[3] += r.w * sign;

@@ -1,5 +1,8 @@
 #include "engine/camera/camera_noise.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cmath>
 #include <cstdint>
 
@@ -64,7 +67,8 @@ float GradientNoise(double x) {
 void NoiseSettings::Evaluate(Vector3& positionOffset, Quaternion& orientationOffset) const {
     positionOffset = Vector3::zero();
     orientationOffset = Quaternion::identity();
-    if (m_AmplitudeGain == 0.0f) return;
+    const float jolt = impulseStrength();
+    if (m_AmplitudeGain == 0.0f && jolt == 0.0f) return;
     float p[3], r[3];
     for (int axis = 0; axis < 3; ++axis) {
         // Each channel reads its own stretch of the noise line.
@@ -72,9 +76,37 @@ void NoiseSettings::Evaluate(Vector3& positionOffset, Quaternion& orientationOff
         const NoiseChannel& rc = m_NoiseProfile.orientation[axis];
         p[axis] = pc.amplitude * m_AmplitudeGain * GradientNoise(time_ * pc.frequency + 101.3 * (axis + 1));
         r[axis] = rc.amplitude * m_AmplitudeGain * GradientNoise(time_ * rc.frequency + 517.7 * (axis + 1));
+        if (jolt > 0.0f) {
+            const float n = GradientNoise(impulseTime_ + 0.37 + 211.9 * (axis + 1));
+            r[axis] += jolt * n;
+            p[axis] += jolt * 0.02f * GradientNoise(impulseTime_ + 0.61 + 331.1 * (axis + 1));
+        }
     }
     positionOffset = {p[0], p[1], p[2]};
     orientationOffset = Quaternion::Euler(r[0], r[1], r[2]);
+}
+
+void NoiseSettings::Advance(float deltaTime) {
+    time_ += deltaTime * m_FrequencyGain;
+    if (impulseLeft_ > 0.0f) {
+        constexpr double kJoltsPerSecond = 14.0;
+        impulseTime_ += deltaTime * kJoltsPerSecond;
+        impulseLeft_ = std::max(0.0f, impulseLeft_ - deltaTime);
+    }
+}
+
+void NoiseSettings::Impulse(float degrees, float seconds) {
+    if (!std::isfinite(degrees) || !std::isfinite(seconds) || degrees <= 0.0f || seconds <= 0.0f) return;
+    if (degrees < impulseStrength()) return;
+    impulseDegrees_ = degrees;
+    impulseDuration_ = seconds;
+    impulseLeft_ = seconds;
+}
+
+float NoiseSettings::impulseStrength() const {
+    if (impulseLeft_ <= 0.0f || impulseDuration_ <= 0.0f) return 0.0f;
+    const float left = impulseLeft_ / impulseDuration_;
+    return impulseDegrees_ * left * left;
 }
 
 }  // namespace engine

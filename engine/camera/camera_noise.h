@@ -26,15 +26,26 @@ struct NoiseSettings {
     float m_FrequencyGain = 1.0f;
     NoiseProfile m_NoiseProfile;
 
-    // Offsets for the current noise time; zero when the amplitude gain is 0.
+    // Offsets for the current noise time; zero when the amplitude gain is 0
+    // and no impulse is under way.
     void Evaluate(Vector3& positionOffset, Quaternion& orientationOffset) const;
-    void Advance(float deltaTime) { time_ += deltaTime * m_FrequencyGain; }
+    void Advance(float deltaTime);
     double time() const { return time_; }
+
+    // A short, hard jolt on top of the steady shake (an impact): up to
+    // `degrees` of turn, dying away over `seconds`. A stronger one
+    // replaces a weaker one under way.
+    void Impulse(float degrees, float seconds);
+    float impulseStrength() const;
 
     static void DeclareFields(Fields<NoiseSettings>& f);
 
 private:
     double time_ = 0.0;
+    double impulseTime_ = 0.0;
+    float impulseDegrees_ = 0.0f;
+    float impulseDuration_ = 0.0f;
+    float impulseLeft_ = 0.0f;
 };
 
 // Smooth 1-D gradient noise in [-1, 1]; 0 at whole numbers.

@@ -17,6 +17,12 @@ namespace {
 Runtime* g_current = nullptr;
 }
 
+struct Runtime::ParsedScene {
+    std::string file;
+    std::string text;
+    Json description;
+};
+
 Runtime::Runtime() : previous_(g_current) {
     g_current = this;
     for (auto& list : hookLists_) list.reserve(256);
@@ -404,15 +410,24 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
         Log::Error("Cannot load scene \"" + name + "\": " + error);
         return false;
     }
-    Json description;
-    try {
-        description = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-        Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
-        return false;
+    // Reloading an unchanged file builds from the description parsed last time.
+    auto found = std::find_if(parsedScenes_.begin(), parsedScenes_.end(),
+                              [&file](const auto& p) { return p->file == file; });
+    ParsedScene* parsed = found == parsedScenes_.end() ? nullptr : found->get();
+    if (!parsed || parsed->text != *text) {
+        Json description;
+        try {
+            description = Json::parse(*text);
+        } catch (const Json::parse_error& e) {
+            Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+            return false;
+        }
+        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
+        parsed->text = std::move(*text);
+        parsed->description = std::move(description);
     }
     const int handle = nextSceneHandle_++;
-    LoadResult built = SceneLoader::BuildScene(*this, description, file, handle);
+    LoadResult built = SceneLoader::BuildScene(*this, parsed->description, file, handle);
     if (!built.ok()) {
         Log::Error(built.error);
         return false;

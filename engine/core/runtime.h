@@ -159,6 +159,9 @@ private:
     Scene activeScene_;
     int nextSceneHandle_ = 1;
     std::optional<PendingLoad> pendingLoad_;
+    // The last text and description of each scene file loaded.
+    struct ParsedScene;
+    std::vector<std::unique_ptr<ParsedScene>> parsedScenes_;
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;

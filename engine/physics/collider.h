@@ -44,7 +44,8 @@ protected:
     // (the centre offset is applied by the world), scaled by `scale`.
     // Null when the collider's data cannot make a shape (reported by the
     // implementation).
-    virtual std::unique_ptr<btCollisionShape> BuildShape(Vector3 scale) = 0;
+    // Shapes may be shared between colliders.
+    virtual std::shared_ptr<btCollisionShape> BuildShape(Vector3 scale) = 0;
     virtual Vector3 shapeCenter() const { return {}; }
     // A shape that only suits static use (triangle meshes).
     virtual bool staticOnly() const { return false; }
@@ -67,7 +68,7 @@ private:
 
     PhysicsWorld* world_ = nullptr;
     Rigidbody* body_ = nullptr;
-    std::unique_ptr<btCollisionShape> shape_;
+    std::shared_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> object_;  // Standalone and Follower
     Mode mode_ = Mode::Standalone;
     int childIndex_ = -1;           // slot in the body's compound shape

@@ -1,15 +1,12 @@
 #include "engine/physics/mesh_collider.h"
 
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <cmath>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/physics/bullet_math.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -37,7 +34,7 @@ void MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indic
     JoinWorldIfActive();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(Vector3 scale) {
+std::shared_ptr<btCollisionShape> MeshCollider::BuildShape(Vector3 scale) {
     auto reject = [this](const std::string& what) {
         Log::Error("MeshCollider on \"" + std::string(gameObject()->name()) + "\": " + what +
                        "; the collider is left out of the physics world",
@@ -59,33 +56,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::BuildShape(Vector3 scale) {
             return reject("vertex " + std::to_string(i) + " is not finite");
     }
 
-    // The shape is about to be replaced; the old one may still read the old arrays.
-    triangles_.reset();
-    packedVertices_.clear();
-    packedVertices_.reserve(vertices_.size() * 3);
-    for (const Vector3& v : vertices_) {
-        packedVertices_.push_back(v.x * scale.x);
-        packedVertices_.push_back(v.y * scale.y);
-        packedVertices_.push_back(v.z * scale.z);
-    }
-    btIndexedMesh mesh;
-    mesh.m_numTriangles = static_cast<int>(indices_.size() / 3);
-    mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices_.data());
-    mesh.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
-    mesh.m_numVertices = static_cast<int>(vertices_.size());
-    mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(packedVertices_.data());
-    mesh.m_vertexStride = 3 * static_cast<int>(sizeof(float));
-    mesh.m_indexType = PHY_INTEGER;
-    mesh.m_vertexType = PHY_FLOAT;
-    triangles_ = std::make_unique<btTriangleIndexVertexArray>();
-    triangles_->addIndexedMesh(mesh, PHY_INTEGER);
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(triangles_.get(), true);
-    edgeInfo_.reset();
-    if (smoothSeams_) {
-        edgeInfo_ = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(shape.get(), edgeInfo_.get());
-    }
-    return shape;
+    // Built once per distinct mesh and scale, and shared.
+    return Runtime::Current().Service<PhysicsWorld>().meshShapes().Get(vertices_, indices_, scale, smoothSeams_);
 }
 
 }  // namespace engine

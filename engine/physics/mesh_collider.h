@@ -7,9 +7,6 @@
 
 #include "engine/physics/collider.h"
 
-class btTriangleIndexVertexArray;
-struct btTriangleInfoMap;
-
 namespace engine {
 
 class MeshCollider : public Collider {
@@ -34,18 +31,13 @@ public:
     }
 
 protected:
-    std::unique_ptr<btCollisionShape> BuildShape(Vector3 scale) override;
+    std::shared_ptr<btCollisionShape> BuildShape(Vector3 scale) override;
     bool staticOnly() const override { return true; }
 
 private:
     std::vector<Vector3> vertices_;
     std::vector<int> indices_;
     bool smoothSeams_ = false;
-    // Bullet reads the triangles in place; kept alive with the shape.
-    std::vector<float> packedVertices_;
-    std::unique_ptr<btTriangleIndexVertexArray> triangles_;
-    // Which edges lie inside a smooth surface (with smoothSeams).
-    std::unique_ptr<btTriangleInfoMap> edgeInfo_;
 };
 
 }  // namespace engine

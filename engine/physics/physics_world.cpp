@@ -90,6 +90,25 @@ float DampingFromDrag(float drag) {
 
 }  // namespace
 
+// Bullet's solver grows its scratch arrays to the most contacts a step has
+// seen, one reallocation at a time. Room for a busy scene up front keeps
+// the growth out of play.
+class PreparedSolver : public btSequentialImpulseConstraintSolver {
+public:
+    PreparedSolver() {
+        constexpr int kContacts = 1024;
+        m_tmpSolverBodyPool.reserve(256);
+        m_tmpSolverContactConstraintPool.reserve(kContacts);
+        m_tmpSolverContactFrictionConstraintPool.reserve(2 * kContacts);
+        m_tmpSolverContactRollingFrictionConstraintPool.reserve(kContacts);
+        m_tmpSolverNonContactConstraintPool.reserve(256);
+        m_orderTmpConstraintPool.reserve(kContacts);
+        m_orderNonContactConstraintPool.reserve(256);
+        m_orderFrictionConstraintPool.reserve(2 * kContacts);
+        m_tmpConstraintSizesPool.reserve(256);
+    }
+};
+
 // Decides which broadphase pairs reach the narrowphase: the layer matrix
 // first, then the kinds of the two parties.
 struct PhysicsWorld::OverlapFilter : btOverlapFilterCallback {
@@ -110,7 +129,7 @@ PhysicsWorld::PhysicsWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<PreparedSolver>()),
       filter_(std::make_unique<OverlapFilter>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
@@ -482,6 +501,11 @@ void PhysicsWorld::PlaceFollowers(Rigidbody& body) {
 }
 
 // ----------------------------------------------------------------- step
+
+void PhysicsWorld::BeforeSceneUnload() {
+    // The scene going away still holds its meshes: a reload finds them.
+    meshShapes_.DropUnused();
+}
 
 void PhysicsWorld::PhysicsStep(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;

@@ -12,6 +12,7 @@
 #include "engine/core/runtime_service.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/contact_tracker.h"
+#include "engine/physics/mesh_shape_cache.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -38,6 +39,7 @@ public:
     // One Bullet step of exactly `dt`, scene poses synced on both sides,
     // then contact delivery.
     void PhysicsStep(float dt) override;
+    void BeforeSceneUnload() override;
 
     Vector3 gravity() const { return gravity_; }
     void SetGravity(Vector3 gravity);
@@ -72,6 +74,7 @@ public:
     btRigidBody* BulletBody(Rigidbody& body) const;
 
     btDiscreteDynamicsWorld& bullet() { return *world_; }
+    MeshShapeCache& meshShapes() { return meshShapes_; }
 
 private:
     struct OverlapFilter;
@@ -92,6 +95,7 @@ private:
     void SyncAfterStep(float dt);
     void PlaceFollowers(Rigidbody& body);
 
+    MeshShapeCache meshShapes_;  // outlives every collision object below
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;

@@ -41,7 +41,7 @@ void BoxCollider::SetSize(Vector3 size) {
     Rebuild();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::BuildShape(Vector3 scale) {
+std::shared_ptr<btCollisionShape> BoxCollider::BuildShape(Vector3 scale) {
     if (!FiniteNonNegative(size_.x) || !FiniteNonNegative(size_.y) || !FiniteNonNegative(size_.z)) {
         Reject(*this, "size must be finite and not negative");
         return nullptr;
@@ -61,7 +61,7 @@ void SphereCollider::SetRadius(float radius) {
     Rebuild();
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::BuildShape(Vector3 scale) {
+std::shared_ptr<btCollisionShape> SphereCollider::BuildShape(Vector3 scale) {
     if (!FiniteNonNegative(radius_)) {
         Reject(*this, "radius must be finite and not negative");
         return nullptr;
@@ -87,7 +87,7 @@ void CapsuleCollider::SetDirection(Direction direction) {
     Rebuild();
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::BuildShape(Vector3 scale) {
+std::shared_ptr<btCollisionShape> CapsuleCollider::BuildShape(Vector3 scale) {
     if (!FiniteNonNegative(radius_) || !FiniteNonNegative(height_)) {
         Reject(*this, "radius and height must be finite and not negative");
         return nullptr;

@@ -16,7 +16,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<btCollisionShape> BuildShape(Vector3 scale) override;
+    std::shared_ptr<btCollisionShape> BuildShape(Vector3 scale) override;
     Vector3 shapeCenter() const override { return center_; }
 
 private:

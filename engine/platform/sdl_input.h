@@ -3,16 +3,11 @@
 // at the top left in logical window units; the engine wants drawable pixels
 // from the bottom left, so every position is converted here.
 //
-// Fingers get the lowest free small id (SDL's ids are arbitrary 64-bit
-// numbers). The mouse is the primary pointer and, while its left button is
-// held, a touch too (id 0 when free), so a desktop player steers and
-// presses buttons as a phone player does. On a touch screen the first
-// finger down also moves the primary pointer.
-#include <array>
-#include <cstdint>
-
+// Fingers, the mouse and the primary pointer then go through the shared
+// touch router (touch_router.h).
 #include "engine/core/input.h"
 #include "engine/math/vector2.h"
+#include "engine/platform/touch_router.h"
 
 union SDL_Event;
 
@@ -31,31 +26,17 @@ public:
     // events come in logical units).
     void SetWindowSize(int pixelWidth, int pixelHeight, int logicalWidth, int logicalHeight);
     // Ids freed last frame become free again; call once before a frame's events.
-    void BeginFrame();
+    void BeginFrame() { router_.BeginFrame(); }
     void Handle(const SDL_Event& event, InputState& input, WindowRequests& requests);
     // Lifts everything held (focus lost: no release would ever come).
-    void ReleaseAll(InputState& input);
+    void ReleaseAll(InputState& input) { router_.ReleaseAll(input); }
 
     Vector2 MouseToScreen(float x, float y) const;
     Vector2 FingerToScreen(float normalizedX, float normalizedY) const;
-    bool mouseHeld() const { return mouseTouchId_ >= 0; }
+    bool mouseHeld() const { return router_.mouseHeld(); }
 
 private:
-    struct Finger {
-        int64_t sdlId = 0;
-        bool down = false;
-        Vector2 position{};
-    };
-    int TakeId();
-    int FindFinger(int64_t sdlId) const;
-
-    std::array<Finger, InputState::kMaxTouches> fingers_{};
-    // An id lifted this frame stays taken until the next, so a new press in
-    // the same frame is not merged with the lift.
-    std::array<bool, InputState::kMaxTouches> cooling_{};
-    int mouseTouchId_ = -1;
-    Vector2 mousePosition_{};
-    int pointerFinger_ = -1;  // the finger that drives the primary pointer
+    TouchRouter router_;
     int pixelWidth_ = 1, pixelHeight_ = 1;
     float scaleX_ = 1.0f, scaleY_ = 1.0f;
 };

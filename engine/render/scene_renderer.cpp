@@ -94,6 +94,31 @@ void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
     for (int i = 0; i < 6; ++i) planes[i] /= glm::length(glm::vec3(planes[i]));
 }
 
+// Smooth value noise tiling every `size` texels, the same on every run.
+std::vector<unsigned char> ValueNoise(int size) {
+    auto lattice = [size](int x, int y) {
+        uint32_t h = static_cast<uint32_t>((x & 15) * 374761393 + (y & 15) * 668265263);
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
+    };
+    const int cell = size / 16;
+    std::vector<unsigned char> rgba(static_cast<size_t>(size * size * 4));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int gx = x / cell, gy = y / cell;
+            float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            const float top = lattice(gx, gy) + (lattice(gx + 1, gy) - lattice(gx, gy)) * fx;
+            const float bottom = lattice(gx, gy + 1) + (lattice(gx + 1, gy + 1) - lattice(gx, gy + 1)) * fx;
+            const auto v = static_cast<unsigned char>(std::clamp(top + (bottom - top) * fy, 0.0f, 1.0f) * 255.0f);
+            unsigned char* p = &rgba[static_cast<size_t>((y * size + x) * 4)];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    return rgba;
+}
+
 bool SphereInView(const glm::vec4 planes[6], glm::vec3 centre, float radius) {
     for (int i = 0; i < 6; ++i)
         if (glm::dot(glm::vec3(planes[i]), centre) + planes[i].w < -radius) return false;
@@ -104,6 +129,7 @@ bool SphereInView(const glm::vec4 planes[6], glm::vec3 centre, float radius) {
 
 SceneRenderer::~SceneRenderer() {
     if (groundVbo_) glDeleteBuffers(1, &groundVbo_);
+    if (groundNoise_) glDeleteTextures(1, &groundNoise_);
     if (groundVao_) glDeleteVertexArrays(1, &groundVao_);
     if (effectVbo_) glDeleteBuffers(1, &effectVbo_);
     if (effectVao_) glDeleteVertexArrays(1, &effectVao_);
@@ -166,12 +192,17 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glBindVertexArray(0);
+    const std::vector<unsigned char> noise = ValueNoise(64);
+    groundNoise_ = CreateTexture(64, 64, noise.data(), true);
+    ground_.Use();
+    glUniform1i(ground_.Uniform("uNoise"), 0);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
 
     opaque_.reserve(1024);
+    casters_.reserve(1024);
     transparent_.reserve(128);
-    instances_.reserve(1024);
+    instances_.reserve(2048);
     effectVertices_.reserve(kInitialEffectVertices);
     return true;
 }
@@ -229,6 +260,7 @@ void SceneRenderer::Draw(int width, int height) {
     meshDraws_ = drawCalls_ = culled_ = 0;
     opaque_.clear();
     transparent_.clear();
+    casters_.clear();
     instances_.clear();
     effectVertices_.clear();
     std::fill(std::begin(effectRanges_), std::end(effectRanges_), 0);
@@ -275,18 +307,28 @@ void SceneRenderer::Draw(int width, int height) {
     });
     std::sort(transparent_.begin(), transparent_.end(),
               [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
-    BuildInstances();
 
     GLint target = 0, viewport[4] = {0, 0, width, height};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     glGetIntegerv(GL_VIEWPORT, viewport);
     const bool shadows = shadowMode_ == ShadowMode::Map && environment && lighting_.shadowStrength > 0.0f;
+    glm::vec3 focus(0.0f);
     if (shadows) {
         glm::vec3 ahead(view_.forward.x, 0.0f, view_.forward.z);
         ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
-        const glm::vec3 focus = Vec(view_.position) + ahead * kShadowReach - glm::vec3(0, 2.0f, 0);
+        focus = Vec(view_.position) + ahead * kShadowReach - glm::vec3(0, 2.0f, 0);
+        // What can throw a shadow into the shaded square: near it, not too big.
+        for (const MeshDraw& d : opaque_) {
+            const glm::vec3 centre = glm::vec3(d.model[3]);
+            if (d.mesh->radius <= kLargestCaster && !IsUnlit(d.material) &&
+                glm::length(glm::vec2(centre.x - focus.x, centre.z - focus.z)) < kShadowRadius * 1.6f)
+                casters_.push_back(d);
+        }
+    }
+    BuildInstances();
+    if (shadows) {
         shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
-        DrawShadowMap(static_cast<int>(opaque_.size()));
+        DrawShadowMap();
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         shadowsDrawn_ = true;
@@ -376,7 +418,7 @@ void SceneRenderer::Draw(int width, int height) {
     meshes_.EndFrame();
 }
 
-void SceneRenderer::DrawShadowMap(int runsEnd) {
+void SceneRenderer::DrawShadowMap() {
     shadowMap_.Begin();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -386,11 +428,10 @@ void SceneRenderer::DrawShadowMap(int runsEnd) {
     glPolygonOffset(1.5f, 3.0f);
     shadow_.Use();
     glUniformMatrix4fv(shadowLightViewProjection_, 1, GL_FALSE, glm::value_ptr(shadowMap_.lightViewProjection()));
-    for (int i = 0; i < runsEnd;) {
-        int j = i + 1;
-        while (j < runsEnd && opaque_[j].mesh == opaque_[i].mesh) ++j;
-        if (opaque_[i].mesh->radius <= kLargestCaster && !IsUnlit(opaque_[i].material))
-            DrawRun(opaque_[i], j - i, true);
+    for (size_t i = 0; i < casters_.size();) {
+        size_t j = i + 1;
+        while (j < casters_.size() && casters_[j].mesh == casters_[i].mesh) ++j;
+        DrawRun(casters_[i], static_cast<int>(j - i), true);
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -435,6 +476,7 @@ void SceneRenderer::DrawGround(const Environment& e, float time) {
     glUniform2f(groundUniforms_.fogRange, l.fogStart, l.fogEnd);
     const glm::vec3 light = l.ambientSky + l.color * std::max(-l.direction.y, 0.0f);
     glUniform3f(groundUniforms_.light, light.x, light.y, light.z);
+    glBindTexture(GL_TEXTURE_2D, groundNoise_);
     glBindVertexArray(groundVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
@@ -483,6 +525,7 @@ void SceneRenderer::BuildInstances() {
     };
     for (MeshDraw& d : opaque_) add(d);
     for (MeshDraw& d : transparent_) add(d);
+    for (MeshDraw& d : casters_) add(d);
 }
 
 void SceneRenderer::BindMaterial(const MeshDraw& draw) {

@@ -101,7 +101,7 @@ private:
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
-    void DrawShadowMap(int runsEnd);
+    void DrawShadowMap();
     void CollectRenderers(float now);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
@@ -140,14 +140,14 @@ private:
         int emission = 0, edgeColor = 0, edgeWidth = 0;
     } properties_;
     unsigned skyVao_ = 0;
-    unsigned groundVao_ = 0, groundVbo_ = 0;
+    unsigned groundVao_ = 0, groundVbo_ = 0, groundNoise_ = 0;
     unsigned effectVao_ = 0, effectVbo_ = 0;
     size_t effectCapacity_ = 0;
 
     CameraView view_;
     Lighting lighting_;
     glm::vec4 frustum_[6];
-    std::vector<MeshDraw> opaque_, transparent_;
+    std::vector<MeshDraw> opaque_, transparent_, casters_;
     std::vector<Instance> instances_;
     std::vector<EffectVertex> effectVertices_;
     size_t effectRanges_[5] = {0, 0, 0, 0, 0};  // blobs, ribbons, spots, glints: where each starts; the end

@@ -55,8 +55,12 @@ void main() {
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
+// uNoise holds smooth value noise that tiles every 64 texels: two lookups
+// at different scales give the ground its variation, far cheaper than
+// computing noise per pixel.
 const char* const kGroundFragment = R"(
 in vec3 vWorld;
+uniform sampler2D uNoise;
 uniform vec3 uColorA;
 uniform vec3 uColorB;
 uniform int uPattern;
@@ -66,25 +70,20 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform vec3 uLight;
 out vec4 outColor;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p);
-    vec2 f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
 void main() {
     vec2 p = vWorld.xz;
-    float t = noise(p * 0.15) * 0.6 + noise(p * 0.6) * 0.4;
+    float coarse = texture(uNoise, p * (0.15 / 64.0)).r;
+    float fine = texture(uNoise, p * (0.6 / 64.0) + vec2(0.37, 0.61)).r;
+    float t = coarse * 0.6 + fine * 0.4;
     if (uPattern == 2) {
         vec2 cell = abs(fract(p / 2.0) - 0.5);
         float joint = step(0.47, max(cell.x, cell.y));
         t = mix(t * 0.5 + 0.25, 1.0, joint);
     } else if (uPattern == 3) {
-        t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + noise(p * 0.2) * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
+        t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + coarse * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
         t = t * t;
     } else if (uPattern == 4) {
-        t = 0.5 + 0.5 * sin(p.x * 0.35 + noise(p * 0.1) * 9.0);
+        t = 0.5 + 0.5 * sin(p.x * 0.35 + coarse * 9.0);
     } else if (uPattern == 0) {
         t = t * 0.3;
     }
@@ -155,12 +154,11 @@ out vec4 outColor;
 float sunlight() {
     if (uShadows == 0) return 1.0;
     if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
-    // Four filtered taps: a soft edge a few texels wide.
-    float lit = texture(uShadowMap, vShadow + vec3(-0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.7, -0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(-0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.7, 0.7, 0.0) * vec3(uShadowTexel, 0.0));
-    return mix(1.0 - uShadowStrength, 1.0, lit * 0.25);
+    // Two filtered taps across the diagonal: each is already a 2×2 blend,
+    // so the edge is soft over a few texels for half the lookups of four.
+    float lit = texture(uShadowMap, vShadow + vec3(-0.75, -0.75, 0.0) * vec3(uShadowTexel, 0.0))
+              + texture(uShadowMap, vShadow + vec3(0.75, 0.75, 0.0) * vec3(uShadowTexel, 0.0));
+    return mix(1.0 - uShadowStrength, 1.0, lit * 0.5);
 }
 void main() {
     vec4 base = texture(uTexture, vUv) * vColor;

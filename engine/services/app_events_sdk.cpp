@@ -65,13 +65,23 @@ bool ValidEventName(std::string_view name) {
 
 nlohmann::json ToJson(const AppEventsSdk::Parameters& parameters) {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : parameters) std::visit([&](const auto& v) { out[key] = v; }, value);
+    for (const auto& parameter : parameters)
+        std::visit([&](const auto& v) { out[parameter.first] = v; }, parameter.second);
     return out;
 }
 
 }  // namespace
 
 namespace AppEventsSdk {
+
+namespace {
+void Complete(SdkState& s) {
+    s.init = InitState::Done;
+    s.initialized = s.initSucceeds;
+    SdkJournal::Record("app_events", "init_complete", {{"initialized", s.initialized}});
+    if (s.onInitComplete) Guarded("completion callback", s.onInitComplete);
+}
+}  // namespace
 
 void Init(InitCompleteCallback onInitComplete, HideGameCallback onHideGame) {
     SdkState& s = Sdk();
@@ -94,6 +104,8 @@ void Init(InitCompleteCallback onInitComplete, HideGameCallback onHideGame) {
     s.initRequestedFrame = runtime.time().frameCount;
     runtime.Service<AppEventsPump>();
     SdkJournal::Record("app_events", "init", {{"accepted", true}, {"delay", s.initDelay}});
+    // Without a delay the SDK is ready before Init returns, as a fast one is.
+    if (s.initDelay <= 0.0) Complete(s);
 }
 
 bool IsInitialized() { return Sdk().initialized; }
@@ -102,10 +114,7 @@ void Poll(double realtimeSinceStartup, long long frameCount) {
     SdkState& s = Sdk();
     if (s.init != InitState::Pending) return;
     if (frameCount <= s.initRequestedFrame || realtimeSinceStartup - s.initRequestedAt < s.initDelay) return;
-    s.init = InitState::Done;
-    s.initialized = s.initSucceeds;
-    SdkJournal::Record("app_events", "init_complete", {{"initialized", s.initialized}});
-    if (s.onInitComplete) Guarded("completion callback", s.onInitComplete);
+    Complete(s);
 }
 
 void ActivateApp() {
@@ -139,8 +148,8 @@ void LogAppEvent(std::string_view name, std::optional<float> valueToSum, const P
     // Levels log events as they start and end: this path allocates nothing.
     std::array<SdkField, kMaxParameters> fields{};
     size_t count = 0;
-    for (const auto& [key, value] : parameters)
-        fields[count++] = std::visit([&key](const auto& v) { return SdkField(key, v); }, value);
+    for (const auto& parameter : parameters)
+        fields[count++] = std::visit([&parameter](const auto& v) { return SdkField(parameter.first, v); }, parameter.second);
     const SdkField params("parameters", std::span<const SdkField>(fields.data(), count));
     if (valueToSum)
         SdkJournal::Record("app_events", "log_app_event",

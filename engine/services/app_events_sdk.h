@@ -5,10 +5,12 @@
 // parameters. Calls are recorded in the SDK journal (sdk "app_events");
 // nothing leaves the machine.
 //
-// Initialisation is asynchronous, as on a phone: Init returns at once and
+// By default initialisation completes within Init, as a fast SDK's does:
+// the completion callback has run when Init returns. With a configured
+// delay it is asynchronous, as on a slow phone: Init returns at once and
 // the completion callback runs on the main thread in a later frame, once
-// the configured delay of real time has passed (by default, the next
-// frame). Until then IsInitialized is false and events are refused.
+// the delay of real time has passed. Until then IsInitialized is false and
+// events are refused.
 // Callbacks run inside a guard: an exception they throw is logged.
 #include <functional>
 #include <map>
@@ -43,8 +45,8 @@ void LogAppEvent(std::string_view name, std::optional<float> valueToSum = std::n
                  const Parameters& parameters = {});
 
 // Behaviour of the stand-in (start-up timing, failures, the SDK's own
-// screens). Seconds of real time from Init to completion; 0 means the
-// next frame.
+// screens). Seconds of real time from Init to completion; 0 means at once,
+// within Init.
 void SetInitDelay(double realSeconds);
 // When false, initialisation completes without succeeding.
 void SetInitSucceeds(bool succeeds);

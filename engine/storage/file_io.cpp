@@ -39,6 +39,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+FileCommittedHook g_committed = nullptr;
+
 void SyncFolder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -129,8 +131,11 @@ FileResult WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     }
     SyncFolder(folder);
     RemoveStaleTemporaries(path);
+    if (g_committed) g_committed(path);
     return {};
 }
+
+void SetFileCommittedHook(FileCommittedHook hook) { g_committed = hook; }
 
 ReadResult ReadWholeFile(const fs::path& path) {
     ReadResult result;
@@ -224,7 +229,9 @@ fs::path KeepDamagedFileAside(const fs::path& path) {
     if (aside.empty()) return {};
     std::error_code ec;
     fs::rename(path, aside, ec);
-    return ec ? fs::path() : aside;
+    if (ec) return {};
+    if (g_committed) g_committed(aside);
+    return aside;
 }
 
 fs::path KeepDamagedCopy(const fs::path& path, std::string_view bytes) {

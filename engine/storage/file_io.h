@@ -57,4 +57,11 @@ std::filesystem::path KeepDamagedFileAside(const std::filesystem::path& path);
 // path, or an empty path when it could not be written.
 std::filesystem::path KeepDamagedCopy(const std::filesystem::path& path, std::string_view bytes);
 
+// Called with the path of each file put in place by WriteFileAtomically or
+// moved aside by KeepDamagedFileAside: a platform whose files live in a
+// store of its own (the browser's IndexedDB) persists them from here.
+// One hook at a time; null removes it.
+using FileCommittedHook = void (*)(const std::filesystem::path& path);
+void SetFileCommittedHook(FileCommittedHook hook);
+
 }  // namespace engine

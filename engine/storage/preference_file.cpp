@@ -18,7 +18,11 @@ std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""
 std::variant<PreferenceValue, std::string> ReadEntry(std::string_view key, const json& entry) {
     if (!entry.is_object() || entry.size() != 1)
         return Quoted(key) + " does not hold exactly one typed value";
-    const auto& [type, value] = *entry.items().begin();
+    // An iterator, not a structured binding of *items().begin(): clang 14
+    // (the browser build's) binds that to a dead proxy.
+    const auto only = entry.begin();
+    const std::string& type = only.key();
+    const json& value = only.value();
     if (type == "int") {
         if (!value.is_number_integer()) return Quoted(key) + " is an int entry without a whole number";
         const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX

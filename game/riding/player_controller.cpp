@@ -243,6 +243,8 @@ void PlayerController::FailureStep() {
         _camera->m_LookAt = _pelvis;
         _camera->m_Follow = _pelvis;
     }
+    // The impact jolts the camera: drawn only, the run is over.
+    if (_camera) _camera->noise().Impulse(kCrashShakeDegrees, kCrashShakeSeconds);
     if (LevelManager* level = LevelManager::Instance()) {
         level->LevelFailed();
     } else {

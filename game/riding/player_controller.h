@@ -39,6 +39,8 @@ public:
 
     static constexpr float kProbeRayLength = 4.0f;
     static constexpr float kGroundRayLength = 1.0f;
+    static constexpr float kCrashShakeDegrees = 4.0f;
+    static constexpr float kCrashShakeSeconds = 0.45f;
     static constexpr float kIdleCameraDistance = -2.59f;
     static constexpr float kRunningCameraDistance = -0.1f;
     static constexpr float kNearMissLabelSeconds = 2.0f;

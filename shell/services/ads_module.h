@@ -72,7 +72,9 @@ public:
     bool BannerAdVisible() const { return bannerAdVisible_; }
     bool BannerAdAtBottom() const { return bannerAdAtBottom_; }
     float BannerAdHeightInPixels() const { return bannerAdHeightInPixels_; }
-    bool AdsEnabled() const { return false; }
+    // Whether an advert network stands behind the SDK; none does in the
+    // product, so there this is always false.
+    bool AdsEnabled() const { return engine::AdsSdk::AttachedNetwork() != nullptr; }
 
     static void DeclareFields(engine::Fields<AdsModule>& f);
 

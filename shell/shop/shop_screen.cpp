@@ -55,7 +55,13 @@ void PreviewInCategory(ShopModule::CustomizationList& list, CustomizationItem& i
 
 }  // namespace
 
-void ShopModule::Start() { rewardedAdsEnabled = Morvane::Ads() && Morvane::Ads()->AdsEnabled(); }
+void ShopModule::Start() {
+    rewardedAdsEnabled = Morvane::Ads() && Morvane::Ads()->AdsEnabled();
+    // The hub hands the configuration over just before; without one the
+    // shop cannot open, so say so once rather than only when it is opened.
+    if (!configuration)
+        engine::Log::Info("No shop configuration (asset \"ShopConfiguration\"): the shop stays unconfigured", this);
+}
 
 // The grid may still settle after a cell was selected (a screen switched on
 // this frame, a new cell size): the highlight stays on its cell.

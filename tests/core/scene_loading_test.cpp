@@ -120,6 +120,35 @@ TEST_F(SceneLoading, LoadReplacesTheSceneKeepsSurvivorsAndNotifies) {
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
+TEST_F(SceneLoading, ReloadingBuildsAFreshSceneAndSeesAChangedFile) {
+    Runtime runtime;
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    GameObject* other = GameObject::Find("Other");
+    other->GetComponent<Spinner>()->_speed = 42;
+    other->transform()->SetPosition({7, 7, 7});
+    const int awakeBefore = g_awakeCount;
+
+    // The same file again: new objects with the authored values, woken anew.
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    GameObject* again = GameObject::Find("Other");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FLOAT_EQ(again->GetComponent<Spinner>()->_speed, 1.0f);
+    EXPECT_EQ(again->transform()->position(), Vector3());
+    EXPECT_EQ(g_awakeCount, awakeBefore * 2);
+    EXPECT_EQ(GameObject::Find("Level")->GetComponent<Spinner>()->_pivot.get(),
+              GameObject::Find("Level")->transform()->Find("Arm"));
+
+    // A file changed on disk is read as it now is.
+    Write("scenes/Game.json", R"({"objects": [{"name": "Other", "components": [{"type": "Spinner", "_speed": 3}]}]})");
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(GameObject::Find("Other")->GetComponent<Spinner>()->_speed, 3.0f);
+    EXPECT_EQ(GameObject::Find("Level"), nullptr);
+    Write("scenes/Game.json", "{\"objects\": [");
+    LogCapture log;
+    EXPECT_FALSE(runtime.LoadSceneNow("Game")) << "a damaged file is not replaced by the last good one";
+    EXPECT_NE(GameObject::Find("Other"), nullptr);
+}
+
 TEST_F(SceneLoading, MalformedFilesFailWithTheFileAndPlaceAndKeepTheScene) {
     struct Case {
         const char* scene;

@@ -1,6 +1,7 @@
-// The generated game scene's track content: every level after the first
-// carries cars with the gates that release them and opponents that can be
-// spawned, and the opponents of the second level wait at their starts
+// The generated game scene's track content: each idea has a level that
+// teaches it and stays afterwards; every car comes with the gate that
+// releases it and the road it drives on, every opponent manager can spawn;
+// and the opponents of the first level that has them wait at their starts
 // while the menu shows and ride off along the track with the bot's run.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,21 +67,46 @@ protected:
     std::map<std::string, const json*> byId;
 };
 
-TEST_F(LevelContent, LaterLevelsHoldReleasableCarsAndSpawnableOpponents) {
-    int previousCars = 0;
-    for (int index = 1; index <= 4; ++index) {
+int LevelCount(const json& scene) {
+    for (const json& object : scene["objects"])
+        if (const json* manager = Component(object, "LevelManager")) return static_cast<int>((*manager)["_levels"].size());
+    return 0;
+}
+
+// The index of the first level holding an object that `has` picks, or -1.
+int FirstLevelWith(const json& scene, const std::function<bool(const json&)>& has) {
+    for (const json& root : scene["objects"]) {
+        const std::string id = root.value("id", "");
+        if (!id.starts_with("level")) continue;
+        bool found = false;
+        Walk(root, [&](const json& o) { found = found || has(o); });
+        if (found) return std::stoi(id.substr(5));
+    }
+    return -1;
+}
+
+bool IsCar(const json& o) { return o.value("template", "") == "props/Car"; }
+bool IsOpponents(const json& o) { return Component(o, "AIManager") != nullptr; }
+
+TEST_F(LevelContent, IdeasArriveOneLevelAtATimeAndCarsAndOpponentsWork) {
+    const int count = LevelCount(scene);
+    ASSERT_EQ(count, 20);
+    // Steering, coins, crates, crash zones and narrowings come first; cars
+    // are the sixth level's idea and opponents the seventh's.
+    EXPECT_EQ(FirstLevelWith(scene, IsCar), 5);
+    EXPECT_EQ(FirstLevelWith(scene, IsOpponents), 6);
+    EXPECT_EQ(FirstLevelWith(scene, [](const json& o) { return o.value("tag", "") == "Obstacle"; }), 2);
+
+    for (int index = 0; index < count; ++index) {
         SCOPED_TRACE("level index " + std::to_string(index));
         std::vector<const json*> cars, gates, managers, startGates;
         Walk(Level(index), [&](const json& o) {
-            if (o.value("template", "") == "props/Car") cars.push_back(&o);
+            if (IsCar(o)) cars.push_back(&o);
             if (o.value("template", "") == "props/CarGate") gates.push_back(&o);
-            if (Component(o, "AIManager")) managers.push_back(&o);
+            if (IsOpponents(o)) managers.push_back(&o);
             if (const json* gate = Component(o, "AIStartTrigger")) startGates.push_back(gate);
         });
-        ASSERT_FALSE(cars.empty());
-        EXPECT_GE(static_cast<int>(cars.size()) + 1, previousCars) << "cars do not thin out as levels get harder";
-        previousCars = static_cast<int>(cars.size());
-
+        EXPECT_EQ(gates.size(), cars.size());
         for (const json* car : cars) {
             const std::string id = car->value("id", "");
             SCOPED_TRACE("car " + id);
@@ -99,33 +125,35 @@ TEST_F(LevelContent, LaterLevelsHoldReleasableCarsAndSpawnableOpponents) {
             EXPECT_EQ(releasedBy, 1) << "exactly one gate releases it";
         }
 
-        ASSERT_EQ(managers.size(), 1u);
+        // Once met, opponents ride every level.
+        ASSERT_EQ(managers.size(), index >= 6 ? 1u : 0u);
+        if (managers.empty()) continue;
         const json& manager = *Component(*managers[0], "AIManager");
         ASSERT_EQ(startGates.size(), 1u) << "a gate holds the opponents until the rider starts";
         EXPECT_EQ(RefOf((*startGates[0])["_aiManager"]), managers[0]->value("id", ""));
-        const int count = manager["_aiCount"].get<int>();
-        EXPECT_GE(count, 1);
-        ASSERT_GE(manager["_startPositions"].size(), static_cast<size_t>(count));
+        const int opponents = manager["_aiCount"].get<int>();
+        EXPECT_GE(opponents, 1);
+        ASSERT_GE(manager["_startPositions"].size(), static_cast<size_t>(opponents));
         for (const json& start : manager["_startPositions"]) EXPECT_TRUE(byId.count(RefOf(start))) << start;
         ASSERT_FALSE(manager["_aiTemplates"].empty());
         for (const json& name : manager["_aiTemplates"])
             EXPECT_NE(engine::Template::Load(name.get<std::string>()), nullptr) << name;
     }
-
-    // The first level stays a plain warm-up.
-    Walk(Level(0), [&](const json& o) {
-        EXPECT_NE(o.value("template", ""), "props/Car");
-        EXPECT_EQ(Component(o, "AIManager"), nullptr);
-    });
 }
 
-TEST(LevelOpponents, TheSecondLevelsOpponentsSpawnAndRideAlongTheTrack) {
+TEST(LevelOpponents, TheFirstOpponentsSpawnAndRideAlongTheTrack) {
+    std::string error;
+    const auto text = engine::Assets::ReadText("scenes/Game.json", &error);
+    ASSERT_TRUE(text) << error;
+    const int level = FirstLevelWith(json::parse(*text), IsOpponents);
+    ASSERT_GE(level, 1);
+
     const fs::path folder = fs::temp_directory_path() / "skater-game-test" / "level-opponents";
     fs::remove_all(folder);
     fs::create_directories(folder);
     engine::DataFolder::SetPath(folder);
     engine::Preferences::Reopen();
-    engine::Preferences::SetInt("LEVEL_NO", 1);
+    engine::Preferences::SetInt("LEVEL_NO", level);
     engine::Preferences::Save();
 
     SessionOptions options;
@@ -188,8 +216,8 @@ TEST(LevelOpponents, TheSecondLevelsOpponentsSpawnAndRideAlongTheTrack) {
         last = progressNow();
         if (engine::Time::time() - runStart >= 10.0) break;
     }
-    ASSERT_EQ(LevelManager::Instance()->ActiveLevelIndex(), 1);
-    ASSERT_NE(manager, nullptr) << "the second level has an AI manager";
+    ASSERT_EQ(LevelManager::Instance()->ActiveLevelIndex(), level);
+    ASSERT_NE(manager, nullptr) << "the level has an AI manager";
     ASSERT_FALSE(placed.empty()) << "its opponents were spawned";
     ASSERT_GE(runStart, 0.0) << "the rider started";
     EXPECT_GT(runStart, 0.5) << "the menu showed for a while first";

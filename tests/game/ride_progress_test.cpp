@@ -4,28 +4,22 @@
 // finish; then it fades away for the end screen.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/skater/headless_session.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
 #include "game/level/ride_progress_bar.h"
+#include "tests/support/test_data_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(RideProgress, FillsFromTheStartLineToTheFinishAndNamesTheLevel) {
-    const fs::path folder = fs::temp_directory_path() / "skater-ride-progress";
-    fs::remove_all(folder);
-    engine::DataFolder::SetPath(folder);
-    engine::Preferences::Reopen();
+    const testing_support::TestDataFolder data("ride-progress");
     engine::Preferences::SetInt("LEVEL_NO", 2);  // the third level
     engine::Preferences::Save();
 
@@ -103,7 +97,6 @@ TEST(RideProgress, FillsFromTheStartLineToTheFinishAndNamesTheLevel) {
     ASSERT_GE(hiddenAt, 0.0) << "the bar fades away at the end";
     EXPECT_LE(hiddenAt - finishedAt, 0.3);
     EXPECT_GT(bar->finishDistance(), 0.0f);
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         fs::create_directories(folder / "data");
         fs::create_directories(folder / "assets" / "scenes");
         const fs::path source = SKATER_SOURCE_ASSETS_DIR;
-        for (const char* shared : {"templates", "materials"})
+        for (const char* shared : {"templates", "materials", "meshes", "motions"})
             if (fs::exists(source / shared))
                 fs::copy(source / shared, folder / "assets" / shared, fs::copy_options::recursive);
         previousAssets = engine::Assets::Root();

@@ -71,3 +71,32 @@ TEST_F(PhysicsTest, RaycastNamesTheChildColliderOfABody) {
     EXPECT_FALSE(Physics::Raycast({1, 5, 0}, {0, -1, 0}, 10));
     EXPECT_TRUE(Physics::Raycast({1, 5, 10}, {0, -1, 0}, 10));
 }
+
+TEST_F(PhysicsTest, EqualMeshesShareOneBuiltShapeThatOutlivesAnyOneCollider) {
+    MeshCollider* a = MakeGround(10.0f, 0.0f, "A");
+    MeshCollider* b = MakeGround(10.0f, 0.0f, "B");
+    b->transform()->SetPosition({100, 0, 0});  // moved, not rescaled: same shape
+    GameObject* scaled = GameObject::Create("Scaled");
+    scaled->transform()->SetLocalScale({2, 1, 2});
+    scaled->AddComponent<MeshCollider>()->SetMesh(a->vertices(), a->indices());
+    EXPECT_EQ(world().meshShapes().size(), 2);
+
+    // A's mesh changes; B keeps the shape they shared.
+    a->SetMesh({{-10, 1, -10}, {-10, 1, 10}, {10, 1, 10}, {10, 1, -10}}, {0, 1, 2, 0, 2, 3});
+    EXPECT_EQ(world().meshShapes().size(), 3);
+    Run(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({100, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers, hit, false));
+    EXPECT_EQ(hit.collider, b);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, Physics::AllLayers, hit, false));
+    EXPECT_EQ(hit.collider, a);
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);
+
+    // Shapes still in use stay past a scene unload; the rest go.
+    world().BeforeSceneUnload();
+    EXPECT_EQ(world().meshShapes().size(), 3);
+    runtime.DestroyImmediate(b->gameObject());
+    world().BeforeSceneUnload();
+    EXPECT_EQ(world().meshShapes().size(), 2);
+}

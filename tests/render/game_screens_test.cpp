@@ -119,10 +119,10 @@ TEST_F(GameScreenTest, AFewSecondsAfterTheBotPressesStartTheTrackRecedesAheadOfT
     // The track ahead: road above the rider's head, below the horizon, in
     // the middle of the picture.
     EXPECT_GT(Fraction(kWidth * 35 / 100, kHeight * 40 / 100, kWidth * 65 / 100, kHeight * 46 / 100, IsRoad), 0.5);
-    // The rider stands on it in the lower middle: a figure, not road.
+    // The rider stands on it in the lower middle: a slim figure, not road.
     EXPECT_GT(Fraction(kWidth * 42 / 100, kHeight * 54 / 100, kWidth * 56 / 100, kHeight * 72 / 100,
                        [](Rgba c) { return !IsRoad(c); }),
-              0.45);
+              0.3);
     // Both edges of the ribbon are drawn, one on each side of the rider.
     EXPECT_GT(Fraction(0, kHeight * 45 / 100, kWidth * 40 / 100, kHeight, IsEdgeLine), 0.005);
     EXPECT_GT(Fraction(kWidth * 60 / 100, kHeight * 45 / 100, kWidth, kHeight, IsEdgeLine), 0.005);

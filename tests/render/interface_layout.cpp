@@ -109,25 +109,35 @@ const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, c
     return nullptr;
 }
 
-std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height) {
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height,
+                                           Rect safeArea) {
+    const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    if (safeArea.width <= 0.0f || safeArea.height <= 0.0f) safeArea = screen;
     std::vector<std::string> faults;
     for (const VisibleElement& e : elements) {
         const Rect r = e.rect;
-        if (r.xMin() < -kPixelSlack || r.yMin() < -kPixelSlack || r.xMax() > width + kPixelSlack ||
-            r.yMax() > height + kPixelSlack)
+        const Rect area = e.coversCanvas ? screen : safeArea;
+        if (!Holds(area, r))
             faults.push_back(e.path + " " + Format(r) + " leaves the " + std::to_string(width) + "x" +
-                             std::to_string(height) + " screen");
+                             std::to_string(height) + " screen" + (area == screen ? "" : "'s safe area " + Format(area)));
     }
     return faults;
 }
 
-std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements) {
+std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
+                                             const std::vector<std::string>& mayCross) {
     std::vector<std::string> faults;
+    std::vector<const VisibleElement*> crossing;
+    for (const std::string& name : mayCross)
+        if (const VisibleElement* e = FindElement(elements, name)) crossing.push_back(e);
+    auto crosses = [&](const VisibleElement& e) {
+        return std::find(crossing.begin(), crossing.end(), &e) != crossing.end();
+    };
     for (size_t i = 0; i < elements.size(); ++i) {
         for (size_t j = i + 1; j < elements.size(); ++j) {
             const VisibleElement& a = elements[i];
             const VisibleElement& b = elements[j];
-            if (a.coversCanvas || b.coversCanvas) continue;
+            if (a.coversCanvas || b.coversCanvas || crosses(a) || crosses(b)) continue;
             if (IsAncestor(a.node, b.node) || IsAncestor(b.node, a.node)) continue;
             if (IsPanelBehind(a, b) || IsPanelBehind(b, a)) continue;
             const float w = std::min(a.rect.xMax(), b.rect.xMax()) - std::max(a.rect.xMin(), b.rect.xMin());

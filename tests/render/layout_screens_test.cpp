@@ -1,122 +1,15 @@
-// The game's screens laid out on a tall phone, a taller one and a landscape
-// desktop window: on each, every element that draws stays on the screen,
-// no two overlap and every label's text fits its rectangle. The main menu
-// with its hint, the level in play with its progress bar and coin total,
+// The game's screens laid out on phones, a tall phone with and without a
+// notch, a tablet and a landscape desktop window: on each, every element
+// that draws stays on the screen (and inside its safe area), no two overlap
+// and every label's text fits its rectangle. The main menu with its hint,
+// the level in play with its progress bar, coin total and near-miss label,
 // and both end screens are checked as the player reaches them.
-#include <algorithm>
-#include <filesystem>
-#include <string>
-
-#include "app/skater/autopilot_input.h"
-#include "engine/render/interface_renderer.h"
-#include "engine/render/png_file.h"
-#include "engine/storage/data_folder.h"
-#include "engine/storage/preferences.h"
-#include "game/level/game_manager.h"
-#include "game/level/level_manager.h"
-#include "game/level/player_state.h"
-#include "game/riding/player_controller.h"
-#include "shell/core/morvane.h"
-#include "tests/render/interface_layout.h"
-#include "tests/render/render_fixture.h"
+#include "tests/render/layout_fixture.h"
 
 namespace render_test {
 namespace {
 
-struct ScreenSize {
-    int width, height;
-};
-
-void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
-
-std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-class LayoutScreens : public RenderFixture, public ::testing::WithParamInterface<ScreenSize> {
-protected:
-    void SetUp() override {
-        RenderFixture::SetUp();
-        if (IsSkipped()) return;
-        width_ = GetParam().width;
-        height_ = GetParam().height;
-        service_->SetSize(width_, height_);
-        runtime.input().SetScreenSize(width_, height_);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = test->name();  // "Screen/540x960"
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = std::filesystem::temp_directory_path() / ("skater-layout-" + name);
-        std::filesystem::remove_all(folder_);
-        DataFolder::SetPath(folder_);
-        Preferences::Reopen();
-        MorvaneNamespace::Morvane::Initialize();
-        ASSERT_TRUE(runtime.LoadSceneNow(0));
-    }
-    void TearDown() override {
-        RenderFixture::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    // Frames on the virtual clock, not drawn: the layout does not need the
-    // pictures, and drawing hundreds of frames in software is slow.
-    void Frames(int count) {
-        service_->SetEnabled(false);
-        for (int i = 0; i < count; ++i) runtime.Tick(1.0 / 60);
-        service_->SetEnabled(true);
-    }
-    // Frames played by the bot without drawing, until `done` holds or
-    // `limit` frames have run.
-    template <class Done>
-    bool BotFramesUntil(int limit, Done done) {
-        service_->SetEnabled(false);
-        bool reached = false;
-        for (int i = 0; i < limit && !(reached = done()); ++i) {
-            bot_.Feed(botFrame_++, width_, height_, runtime.input());
-            runtime.Tick(1.0 / 60);
-        }
-        service_->SetEnabled(true);
-        return reached || done();
-    }
-    static PlayerController* Rider() {
-        GameManager* level = GameManager::Instance();
-        PlayerState* state = level ? level->playerState() : nullptr;
-        return state ? state->Controller() : nullptr;
-    }
-
-    // Draws a frame, saves it for review and checks the whole interface;
-    // `expected` are elements that must be among what is drawn.
-    void ExpectSoundLayout(const std::string& screen, std::initializer_list<const char*> expected) {
-        runtime.Tick(1.0 / 60);
-        SavePicture(screen);
-        const std::vector<VisibleElement> shown = VisibleInterface();
-        const std::string listing = Describe(shown);
-        for (const char* name : expected)
-            EXPECT_NE(FindElement(shown, name), nullptr) << screen << ": " << name << " is not drawn; drawn:\n"
-                                                         << listing;
-        for (const std::string& fault : ElementsOffScreen(shown, width_, height_)) ADD_FAILURE() << screen << ": " << fault;
-        for (const std::string& fault : OverlappingElements(shown)) ADD_FAILURE() << screen << ": " << fault;
-        for (const std::string& fault : LabelsThatDoNotFit(shown, renderer_->interface().text()))
-            ADD_FAILURE() << screen << ": " << fault;
-        if (HasFailure()) std::printf("%s, drawn:\n%s", screen.c_str(), listing.c_str());
-    }
-    // With SKATER_RENDER_TEST_PICTURES=DIR: DIR/layout-<screen>-<size>.png.
-    void SavePicture(const std::string& screen) {
-        const char* folder = std::getenv("SKATER_RENDER_TEST_PICTURES");
-        if (!folder || !*folder) return;
-        std::vector<uint8_t> pixels;
-        renderer_->ReadPixels(pixels);
-        const std::string name =
-            "layout-" + screen + "-" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
-        std::string error;
-        if (!WritePng(std::filesystem::path(folder) / name, width_, height_, pixels, &error)) ADD_FAILURE() << error;
-    }
-
-    int width_ = 0, height_ = 0;
-    std::filesystem::path folder_;
-    AutopilotInput bot_{7};
-    long long botFrame_ = 0;
-};
+class LayoutScreens : public LayoutFixture {};
 
 TEST_P(LayoutScreens, TheMainMenuAndTheHintThenTheRidingHud) {
     Frames(200);  // through the startup scene into the game scene's menu
@@ -127,8 +20,14 @@ TEST_P(LayoutScreens, TheMainMenuAndTheHintThenTheRidingHud) {
     LevelManager::Instance()->StartClick();
     Frames(240);
     ASSERT_TRUE(LevelManager::Instance()->IsContinue()) << "still riding";
+    // A near miss shows its label over the ride for two seconds.
+    GameObject* hud = GameObject::Find("Hud");
+    ASSERT_NE(hud, nullptr);
+    Transform* nearMiss = hud->transform()->Find("NearMiss");
+    ASSERT_NE(nearMiss, nullptr);
+    nearMiss->gameObject()->SetActive(true);
     ExpectSoundLayout("riding", {"TotalCoins/Counter", "RideProgress/Track", "RideProgress/Track/Fill",
-                                 "RideProgress/Level"});
+                                 "RideProgress/Level", "Hud/NearMiss"});
     const std::vector<VisibleElement> shown = VisibleInterface();
     EXPECT_EQ(FindElement(shown, "Hud/Hint"), nullptr) << "the hint goes when the run starts";
     EXPECT_EQ(FindElement(shown, "MainMenu/Title"), nullptr) << "the menu has faded out";
@@ -164,9 +63,7 @@ TEST_P(LayoutScreens, TheLevelFailedScreen) {
     ExpectSoundLayout("failed", {"LevelFailed/Title", "RestartButton", "RestartButton/Label"});
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneTallPhoneAndDesktop, LayoutScreens,
-                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{720, 1280}, ScreenSize{1280, 720}),
-                         SizeName);
+INSTANTIATE_TEST_SUITE_P(EveryScreenShape, LayoutScreens, ::testing::ValuesIn(kScreenShapes), SizeName);
 
 }  // namespace
 }  // namespace render_test

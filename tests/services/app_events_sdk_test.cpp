@@ -20,12 +20,9 @@ protected:
 };
 }  // namespace
 
-TEST_F(AppEvents, InitialisationCompletesOnTheNextFrame) {
+TEST_F(AppEvents, WithoutADelayInitialisationCompletesWithinInit) {
     runtime.Tick(0.1);
     Init();
-    EXPECT_FALSE(AppEventsSdk::IsInitialized());
-    EXPECT_EQ(completions, 0);
-    runtime.Tick(1.0 / 60);
     EXPECT_TRUE(AppEventsSdk::IsInitialized());
     EXPECT_EQ(completions, 1);
     runtime.Tick(1.0 / 60);
@@ -51,8 +48,8 @@ TEST_F(AppEvents, AConfiguredDelayCountsRealTime) {
 
 TEST_F(AppEvents, AFailedInitialisationStillCallsBackAndAThrowingCallbackIsLogged) {
     AppEventsSdk::SetInitSucceeds(false);
-    AppEventsSdk::Init([] { throw std::runtime_error("callback exploded"); }, nullptr);
     LogCapture log;
+    AppEventsSdk::Init([] { throw std::runtime_error("callback exploded"); }, nullptr);
     runtime.Tick(0.1);
     EXPECT_FALSE(AppEventsSdk::IsInitialized());
     EXPECT_TRUE(log.Contains(LogLevel::Exception, "callback exploded"));

@@ -80,6 +80,7 @@ TEST_F(Analytics, ParsersAcceptOnlyTheInvariantForms) {
 }
 
 TEST_F(Analytics, StartsTheSdkAndPausesWhileItCoversTheGame) {
+    AppEventsSdk::SetInitDelay(0.01);  // a slow SDK: ready a frame later
     module->Initialize();
     EXPECT_EQ(module->RemoteDataStatus(), AnalyticsModule::OnlineStatus::Pending);
     EXPECT_FALSE(AppEventsSdk::IsInitialized());

@@ -220,3 +220,14 @@ TEST_F(ShopTest, AFailingListenerIsLoggedNotPassedOn) {
     EXPECT_EQ(heard, 1);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "host bug"));
 }
+
+TEST_F(ShopTest, AShopStartedWithoutAConfigurationSaysSoOnce) {
+    engine::LogCapture log;
+    CreateModule()->SetConfiguration(TwoTabs());
+    runtime->Tick(1.0 / 60.0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Info, "No shop configuration"), 0);
+    CreateModule();
+    runtime->Tick(1.0 / 60.0);
+    runtime->Tick(1.0 / 60.0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Info, "No shop configuration (asset \"ShopConfiguration\")"), 1);
+}

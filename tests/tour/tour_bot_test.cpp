@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/skater/headless_session.h"
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
@@ -118,6 +119,28 @@ TEST_F(TourBot, DamagedSaveFilesAreSetAsideAndTheTourPlaysOnFromDefaults) {
     const nlohmann::json shop = SaveShow(Tour() / "configuration.dat");
     ASSERT_TRUE(shop.is_object());
     EXPECT_EQ(shop["coins"].get<int64_t>(), attempts[0].coins);
+}
+
+// The tour's configuration assets in a copy of the assets, one missing
+// and one that is not JSON: each is reported, the tour plays on with the
+// shop and gallery unconfigured.
+TEST_F(TourBot, MissingOrInvalidConfigurationAssetsAreReportedAndTheTourPlaysOn) {
+    const std::filesystem::path original = engine::Assets::Root();
+    const std::filesystem::path assets = base_ / "assets";
+    std::filesystem::copy(original, assets, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(assets / "configuration" / "ShopConfiguration.json");
+    std::ofstream(assets / "configuration" / "GalleryConfiguration.json") << "{ \"m_levels\": [ oops";
+    engine::Assets::SetRoot(assets);
+    ::testing::internal::CaptureStderr();
+    const std::vector<AttemptReport> attempts = Play(2);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    engine::Assets::SetRoot(original);
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_TRUE(attempts[0].completed);
+    EXPECT_EQ(attempts[1].levelIndex, 1) << "without a gallery the tour still moves on";
+    auto mentions = [&](const std::string& what) { return printed.find(what) != std::string::npos; };
+    EXPECT_TRUE(mentions("ShopConfiguration")) << "the missing shop configuration is named";
+    EXPECT_TRUE(mentions("GalleryConfiguration")) << "the broken gallery configuration is named";
 }
 
 }  // namespace

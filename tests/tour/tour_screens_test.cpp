@@ -4,6 +4,7 @@
 // level, and the level-end menus.
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/renderer.h"
 #include "engine/ui/image.h"
@@ -237,6 +238,88 @@ TEST_F(TourScreens, TheRestartOfTheCompletedMenuReplaysTheSameLevel) {
     ASSERT_TRUE(NextLevelMenu());
     EXPECT_EQ(Gallery()->ActiveLevelIndex(), 0);
     EXPECT_EQ(Host()->level()->ActiveLevelIndex(), 0);
+}
+
+}  // namespace
+}  // namespace tour_test
+
+namespace tour_test {
+namespace {
+
+TEST_F(TourScreens, TheNextUnlockPanelFillsAfterALevelAndItsEarnedItemIsEquippedWithATap) {
+    // Three of the four steps to the first free item are earned already.
+    int current = 0, total = 0;
+    for (int i = 0; i < 3; ++i) {
+        current = total = 0;  // from the saved progress
+        Shop()->GetNextFreeCustomizationItem(true, current, total);
+    }
+    current = total = 0;
+    const MorvaneNamespace::CustomizationItem* earned = Shop()->GetNextFreeCustomizationItem(false, current, total);
+    ASSERT_NE(earned, nullptr);
+    ASSERT_EQ(current + 1, total);
+    StartRiding();
+    Host()->level()->LevelCompleted();
+    Seconds(2.0);
+    ASSERT_TRUE(UI()->IsVisible(UIElementType::NextUnlockPanel));
+    ASSERT_TRUE(FramesUntil(600, [] { return !UI()->IsNextUnlockFilling(); }));
+    Seconds(0.5);
+    EXPECT_TRUE(Shop()->IsCustomizationUnlocked(*earned));
+    Button* equip = MenuButton("NextUnlockPanel/Panel/EquipButton");
+    ASSERT_NE(equip, nullptr);
+    ASSERT_TRUE(equip->gameObject()->activeInHierarchy());
+    Picture("earned");
+    TapAndSettle(equip, 0.5);
+    EXPECT_EQ(Shop()->GetActiveCustomization(earned->Category()), earned) << "a tap where it is drawn equips it";
+}
+
+}  // namespace
+}  // namespace tour_test
+
+namespace tour_test {
+namespace {
+
+// Counts the level-closed moments the shell announces.
+class LevelClosedCounter : public MorvaneNamespace::SingletonBehaviour<LevelClosedCounter> {
+    ENGINE_COMPONENT(LevelClosedCounter)
+public:
+    int closed = 0;
+
+protected:
+    void OnLevelClosed() override { ++closed; }
+};
+
+TEST_F(TourScreens, ALevelChangeFadesTheScreenAndClosesTheLevel) {
+    GameObject* object = GameObject::Create("Counter");
+    DontDestroyOnLoad(object);
+    LevelClosedCounter* counter = object->AddComponent<LevelClosedCounter>();
+    Frames(1);
+    StartRiding();
+    Tap(Under(UI(), "HUDCanvas/TopRestartButton"));
+    Frames(6);
+    EXPECT_TRUE(UI()->FadeOverlay().NavigationHandler()->gameObject()->activeInHierarchy()) << "the screen fades";
+    ASSERT_TRUE(NextLevelMenu());
+    EXPECT_EQ(counter->closed, 1);
+    EXPECT_EQ(Host()->level()->ActiveLevelIndex(), 0) << "the restart replays the level";
+}
+
+TEST_F(TourScreens, AHostHandlerThatThrowsIsLoggedAndTheTourPlaysOn) {
+    const auto token = UI()->StartLevelButtonClicked.Subscribe([]() -> bool { throw std::runtime_error("boom"); });
+    LogCapture log;
+    TapAndSettle(MenuButton("MainMenu/StartButton"), 1.5);
+    bool logged = false;
+    for (const LogEntry& entry : log.entries())
+        logged = logged || (entry.level == LogLevel::Exception && entry.message.find("boom") != std::string::npos);
+    EXPECT_TRUE(logged) << "the handler's exception is logged";
+    UI()->StartLevelButtonClicked.Unsubscribe(token);
+    // The tour's own handler had started the level; it plays on to its end.
+    ASSERT_EQ(Host()->phase(), TourHost::Phase::Riding);
+    Host()->level()->LevelCompleted();
+    Seconds(2.0);
+    EXPECT_TRUE(UI()->IsVisible(UIElementType::LevelCompletedMenu));
+    ASSERT_TRUE(FramesUntil(600, [] { return !UI()->IsNextUnlockFilling(); }));
+    TapAndSettle(MenuButton("LevelCompletedMenu/Panel/NextLevelButton"), 0.1);
+    ASSERT_TRUE(NextLevelMenu());
+    EXPECT_EQ(Gallery()->ActiveLevelIndex(), 1);
 }
 
 }  // namespace

@@ -137,6 +137,9 @@ void TourBot::PlanMenu(long long frame, std::vector<InputEvent>& out) {
     if (ui->IsVisible(UIElementType::ShopMenu)) return PlanShop(frame, out);
     if (ui->IsVisible(UIElementType::GalleryMenu)) return PlanGallery(frame, out);
     if (!ui->IsVisible(UIElementType::MainMenu)) return;
+    // A gallery without levels has nothing to choose from.
+    const GalleryModule* gallery = Morvane::Gallery();
+    if (!gallery || !gallery->Configuration()) chosen_ = true;
     const char* button = "MenusCanvas/MainMenu/StartButton";
     if (!shopped_) {
         shopped_ = true;
@@ -199,6 +202,11 @@ void TourBot::PlanShop(long long frame, std::vector<InputEvent>& out) {
 void TourBot::PlanGallery(long long frame, std::vector<InputEvent>& out) {
     GalleryModule* gallery = Morvane::Gallery();
     if (!gallery) return;
+    if (!gallery->Configuration()) {
+        if (Tap(frame, Under(gallery, "GalleryCanvas/GalleryMenu/Panel/CloseButton"), out)) chosen_ = true;
+        Wait(frame, 0.6f, 1.0f);
+        return;
+    }
     const int active = gallery->ActiveLevelIndex();
     const auto& cells = gallery->GalleryItems();
     const MorvaneNamespace::GalleryItem* target =

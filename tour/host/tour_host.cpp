@@ -1,6 +1,7 @@
 #include "tour/host/tour_host.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
@@ -67,9 +68,33 @@ int TourHost::ScoreOf(int64_t picked, int64_t inLevel) {
     return static_cast<int>(clamped * 100 / inLevel);
 }
 
-void TourHost::WriteLevelChoice() const {
+int TourHost::ActiveLevelIndex() const {
     const GalleryModule* gallery = Morvane::Gallery();
-    const int index = gallery ? std::max(0, gallery->ActiveLevelIndex()) : 0;
+    if (gallery && gallery->Configuration()) return std::max(0, gallery->ActiveLevelIndex());
+    return unconfiguredLevel_;
+}
+
+void TourHost::MoveToNextLevel() {
+    GalleryModule* gallery = Morvane::Gallery();
+    if (gallery && gallery->Configuration()) gallery->IncrementActiveLevel();
+    else if (unconfiguredLevel_ < std::numeric_limits<int>::max()) ++unconfiguredLevel_;
+}
+
+void TourHost::ReportUnconfiguredModules() {
+    if (reportedUnconfigured_) return;
+    reportedUnconfigured_ = true;
+    const ShopModule* shop = Morvane::Shop();
+    if (!shop || !shop->Configuration())
+        engine::Log::Warning("TourHost: the shop has no configuration (\"ShopConfiguration\"); it offers nothing", this);
+    const GalleryModule* gallery = Morvane::Gallery();
+    if (!gallery || !gallery->Configuration())
+        engine::Log::Warning("TourHost: the gallery has no configuration (\"GalleryConfiguration\"); levels are "
+                             "played in order and no scores are kept",
+                             this);
+}
+
+void TourHost::WriteLevelChoice() const {
+    const int index = ActiveLevelIndex();
     const ShopModule* shop = Morvane::Shop();
     engine::Preferences::SetInt(LevelManager::levelPrefsName, index);
     engine::Preferences::SetInt(LevelManager::coinCountPrefsName,
@@ -158,6 +183,7 @@ void TourHost::BeginLevel() {
         return;
     }
     level_ = level;
+    ReportUnconfiguredModules();
     // The shell's screens take the place of the game's own.
     for (engine::CanvasGroup* screen : {level->mainMenuCanvas(), level->levelCompletedCanvas(), level->levelFailCanvas()})
         if (screen) screen->gameObject()->SetActive(false);
@@ -173,7 +199,7 @@ void TourHost::BeginLevel() {
     const MorvaneNamespace::GalleryConfiguration::LevelHolder* active = gallery ? gallery->ActiveLevel() : nullptr;
     playingLevelID_ = active ? active->ID : std::string();
     if (UIModule* ui = Morvane::UI()) {
-        const int number = (gallery ? std::max(0, gallery->ActiveLevelIndex()) : level->currentLevel()) + 1;
+        const int number = ActiveLevelIndex() + 1;
         ui->SetTopCurrentLevelLabel("Level " + std::to_string(number));
         ui->Show(UIElementType::TopCurrentLevelText);
         ui->Hide(UIElementType::TopRestartButton, 0.0f);
@@ -184,7 +210,7 @@ void TourHost::BeginLevel() {
             ui->SetProgress(stage, checkpoint, true);
             ui->Show(UIElementType::Progressbar);
         }
-        if (gallery && gallery->PlayingBonusLevel()) ui->Show(UIElementType::BonusLevelText);
+        if (gallery && gallery->Configuration() && gallery->PlayingBonusLevel()) ui->Show(UIElementType::BonusLevelText);
         else ui->Hide(UIElementType::BonusLevelText, 0.0f);
         ui->Show(UIElementType::MainMenu);
     }
@@ -234,11 +260,10 @@ void TourHost::EndLevel(bool completed) {
     if (ShopModule* shop = Morvane::Shop()) shop->IncrementCoins(picked, true);
     lastScore_ = ScoreOf(picked, coinsInLevel_);
     bool bonus = false;
-    if (gallery && !playingLevelID_.empty()) {
+    // Without a configured gallery (reported once) no score is kept.
+    if (gallery && gallery->Configuration() && !playingLevelID_.empty()) {
         gallery->SubmitScore(playingLevelID_, lastScore_);
         bonus = gallery->PlayingBonusLevel();
-    } else {
-        engine::Log::Warning("TourHost: the gallery has no active level; the score is not kept", this);
     }
     nextUnlockPlayed_ = false;
     if (ui)
@@ -251,6 +276,8 @@ void TourHost::OnUIElementShown(UIElementType type) {
     // completed level (the bonus reward menu leads to it).
     if (type != UIElementType::LevelCompletedMenu || phase_ != Phase::Completed || nextUnlockPlayed_) return;
     nextUnlockPlayed_ = true;
+    const ShopModule* shop = Morvane::Shop();
+    if (!shop || !shop->Configuration()) return;  // nothing to earn
     if (UIModule* ui = Morvane::UI()) ui->PlayNextUnlockAnimation();
 }
 
@@ -276,7 +303,7 @@ bool TourHost::OnRestartLevel() {
 bool TourHost::OnNextLevel() {
     if (phase_ == Phase::Failed) return OnSkipLevel();
     if (phase_ != Phase::Completed) return false;
-    if (GalleryModule* gallery = Morvane::Gallery()) gallery->IncrementActiveLevel();
+    MoveToNextLevel();
     if (MorvaneNamespace::AdsModule* ads = Morvane::Ads()) ads->ShowInterstitialAd();
     LoadActiveLevel();
     return true;
@@ -284,14 +311,11 @@ bool TourHost::OnNextLevel() {
 
 bool TourHost::OnSkipLevel() {
     if (phase_ != Phase::Riding && phase_ != Phase::Failed) return false;
-    if (GalleryModule* gallery = Morvane::Gallery()) {
-        if (MorvaneNamespace::AnalyticsModule* analytics = Morvane::Analytics()) {
-            const MorvaneNamespace::AnalyticsModule::Progression progression(
-                std::max(0, gallery->ActiveLevelIndex()) + 1, playingLevelID_);
-            analytics->LevelSkippedEvent(progression);
-        }
-        gallery->IncrementActiveLevel();
+    if (MorvaneNamespace::AnalyticsModule* analytics = Morvane::Analytics()) {
+        const MorvaneNamespace::AnalyticsModule::Progression progression(ActiveLevelIndex() + 1, playingLevelID_);
+        analytics->LevelSkippedEvent(progression);
     }
+    MoveToNextLevel();
     LoadActiveLevel();
     return true;
 }

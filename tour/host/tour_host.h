@@ -95,6 +95,10 @@ private:
     bool OnGalleryPlay(const std::string& levelID);
     // Fades to the level scene for the gallery's active level.
     void LoadActiveLevel();
+    // The gallery's active level, or the tour's own count without one.
+    int ActiveLevelIndex() const;
+    void MoveToNextLevel();
+    void ReportUnconfiguredModules();
 
     // Authored.
     int levelSceneBuildIndex_ = 1;
@@ -111,6 +115,9 @@ private:
     int lastScore_ = -1;
     bool nextUnlockPlayed_ = false;
     std::string playingLevelID_;
+    // The level played while the gallery has no configuration.
+    int unconfiguredLevel_ = 0;
+    bool reportedUnconfigured_ = false;
 
     engine::Event<const engine::Scene&, const engine::Scene&>::Token sceneToken_ = 0;
     engine::Event<MorvaneNamespace::UIElementType>::Token shownToken_ = 0;

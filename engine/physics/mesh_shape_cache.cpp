@@ -1,0 +1,97 @@
+#include "engine/physics/mesh_shape_cache.h"
+
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+// FNV-1a over the bytes: cheap next to building a tree, and any change of
+// a vertex or index changes it almost surely. Equal keys are still
+// compared in full.
+std::uint64_t HashBytes(const void* data, size_t size, std::uint64_t hash) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+}  // namespace
+
+struct MeshShapeCache::Entry {
+    std::uint64_t hash = 0;
+    Vector3 scale;
+    bool smoothSeams = false;
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    // What Bullet reads in place, alive as long as the shape.
+    std::vector<float> packedVertices;
+    std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+
+    bool Matches(std::uint64_t h, const std::vector<Vector3>& v, const std::vector<int>& i, Vector3 s,
+                 bool smooth) const {
+        return hash == h && smoothSeams == smooth && std::memcmp(&scale, &s, sizeof s) == 0 && SameBytes(vertices, v) &&
+               SameBytes(indices, i);
+    }
+};
+
+MeshShapeCache::MeshShapeCache() = default;
+MeshShapeCache::~MeshShapeCache() = default;
+
+std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>& vertices,
+                                                      const std::vector<int>& indices, Vector3 scale,
+                                                      bool smoothSeams) {
+    std::uint64_t hash = 14695981039346656037ull;
+    hash = HashBytes(vertices.data(), vertices.size() * sizeof(Vector3), hash);
+    hash = HashBytes(indices.data(), indices.size() * sizeof(int), hash);
+    hash = HashBytes(&scale, sizeof scale, hash);
+    for (const auto& entry : entries_)
+        if (entry->Matches(hash, vertices, indices, scale, smoothSeams))
+            return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());
+
+    auto entry = std::make_shared<Entry>();
+    entry->hash = hash;
+    entry->scale = scale;
+    entry->smoothSeams = smoothSeams;
+    entry->vertices = vertices;
+    entry->indices = indices;
+    entry->packedVertices.reserve(vertices.size() * 3);
+    for (const Vector3& v : vertices) {
+        entry->packedVertices.push_back(v.x * scale.x);
+        entry->packedVertices.push_back(v.y * scale.y);
+        entry->packedVertices.push_back(v.z * scale.z);
+    }
+    btIndexedMesh mesh;
+    mesh.m_numTriangles = static_cast<int>(entry->indices.size() / 3);
+    mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(entry->indices.data());
+    mesh.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+    mesh.m_numVertices = static_cast<int>(vertices.size());
+    mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(entry->packedVertices.data());
+    mesh.m_vertexStride = 3 * static_cast<int>(sizeof(float));
+    mesh.m_indexType = PHY_INTEGER;
+    mesh.m_vertexType = PHY_FLOAT;
+    entry->triangles = std::make_unique<btTriangleIndexVertexArray>();
+    entry->triangles->addIndexedMesh(mesh, PHY_INTEGER);
+    entry->shape = std::make_unique<btBvhTriangleMeshShape>(entry->triangles.get(), true);
+    if (smoothSeams) {
+        entry->edgeInfo = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(entry->shape.get(), entry->edgeInfo.get());
+    }
+    entries_.push_back(entry);
+    return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());
+}
+
+void MeshShapeCache::DropUnused() {
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& entry) { return entry.use_count() == 1; });
+}
+
+}  // namespace engine

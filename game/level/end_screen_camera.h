@@ -1,0 +1,65 @@
+#pragma once
+// The shot behind an end screen. While the level is played the rider's
+// follow camera rides behind the rider, which after the finish leaves it
+// parked under the finish gate, and after a fall staring into the drop.
+// When an end screen starts to fade in, this camera (a rig of higher
+// priority, off until then) takes over and glides from where the follow
+// camera is to a shot that frames the rider and the road:
+//   completed  ahead of the rider and to the side, looking back at the
+//              rider with the road and the finish gate behind;
+//   failed     above and behind the spot where the rider crossed the
+//              road, looking down at the road there and at the rider,
+//              followed only so far when the body drops off the edge.
+// It moves only the camera: the level and the rider are left as they are.
+#include "engine/camera/virtual_camera.h"
+#include "engine/core/field_codecs.h"
+#include "engine/math/vector3.h"
+
+class LevelManager;
+class PlayerController;
+
+class EndScreenCamera : public engine::Component {
+    ENGINE_COMPONENT(EndScreenCamera)
+public:
+    EndScreenCamera() = default;
+
+    // True once an end screen has started to show and the shot is live.
+    bool active() const { return active_; }
+    // Where the shot is heading this frame: camera position and aim point.
+    engine::Vector3 goalPosition() const { return goalPosition_; }
+    engine::Vector3 goalAim() const { return goalAim_; }
+
+    static void DeclareFields(engine::Fields<EndScreenCamera>& f);
+
+protected:
+    // After the frame's routines and tweens, before the camera rig runs.
+    void LateUpdate() override;
+
+private:
+    bool EndScreenShowing(const LevelManager& flow) const;
+    void Begin(const PlayerController& rider);
+    void UpdateGoal(const LevelManager& flow, const PlayerController& rider);
+
+    engine::Ref<engine::VirtualCamera> _camera;
+    engine::Ref<engine::Transform> _anchor;  // the camera follows it
+    engine::Ref<engine::Transform> _aim;     // and looks at it
+    // From the rider, in the track's frame (right, up, ahead).
+    engine::Vector3 _completedOffset{2.2f, 2.4f, 7.5f};
+    // From where the rider crossed the road, in the track's frame.
+    engine::Vector3 _failedOffset{0.0f, 5.0f, -6.0f};
+    // Aim this far above the rider's feet.
+    float _lookHeight = 0.8f;
+    // How far to the side the shot stands, and how far to the side and
+    // down it looks, after a body that leaves the road.
+    float _failedStandReach = 1.5f;
+    float _failedAimReach = 6.0f;
+    float _failedDropReach = 1.0f;
+    // About how long the glide to the shot takes.
+    float _glideSeconds = 0.6f;
+
+    bool active_ = false;
+    engine::Vector3 goalPosition_;
+    engine::Vector3 goalAim_;
+    engine::Vector3 anchorVelocity_;
+    engine::Vector3 aimVelocity_;
+};

@@ -1,0 +1,143 @@
+// The shipped levels can be finished: the strong bot plays every level in
+// one session, completing each in turn. The human style is still one game
+// per seed: played twice it does the same, and its recording replays it.
+// The bot's road survey stays cheap.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/skater/headless_session.h"
+#include "engine/core/assets.h"
+#include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShippedLevels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / "skater-levels-test" / info->name();
+        fs::remove_all(folder);
+        FreshData("data");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void FreshData(const std::string& name, int level = 0) {
+        fs::create_directories(folder / name);
+        engine::DataFolder::SetPath(folder / name);
+        engine::Preferences::Reopen();
+        engine::Preferences::SetInt("LEVEL_NO", level);
+        engine::Preferences::Save();
+    }
+    static int LevelCount() {
+        const auto text = engine::Assets::ReadText("scenes/Game.json");
+        if (!text) return 0;
+        const nlohmann::json scene = nlohmann::json::parse(*text);
+        for (const auto& object : scene["objects"])
+            for (const auto& c : object.value("components", nlohmann::json::array()))
+                if (c.value("type", "") == "LevelManager") return static_cast<int>(c["_levels"].size());
+        return 0;
+    }
+    static SessionOptions Bot(int levels, uint32_t seed, bool human) {
+        SessionOptions o;
+        o.headless = o.autoplay = true;
+        o.human = human;
+        o.levels = levels;
+        o.seed = seed;
+        return o;
+    }
+    std::vector<AttemptReport> Play(const SessionOptions& options, long long* rays = nullptr) {
+        HeadlessSession session(options);
+        EXPECT_TRUE(session.Start()) << session.error();
+        while (session.Step()) {
+        }
+        EXPECT_TRUE(session.error().empty()) << session.error();
+        if (rays && session.autopilot()) *rays = session.autopilot()->groundRays();
+        return session.attempts();
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ShippedLevels, TheStrongBotCompletesEveryLevelInTurn) {
+    const int count = LevelCount();
+    ASSERT_EQ(count, 20);
+    const auto attempts = Play(Bot(count, 1, false));
+    ASSERT_EQ(static_cast<int>(attempts.size()), count);
+    double previous = 0.0;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(HeadlessSession::Describe(attempts[static_cast<size_t>(i)]));
+        EXPECT_EQ(attempts[static_cast<size_t>(i)].levelIndex, i);
+        EXPECT_TRUE(attempts[static_cast<size_t>(i)].completed);
+        EXPECT_GT(attempts[static_cast<size_t>(i)].coins, 0) << "every level has coins to pick up";
+        // Levels grow from about 250 m to about 1200 m.
+        EXPECT_GT(attempts[static_cast<size_t>(i)].distance, previous);
+        previous = attempts[static_cast<size_t>(i)].distance;
+    }
+    EXPECT_NEAR(attempts.front().distance, 250.0, 30.0);
+    EXPECT_NEAR(attempts.back().distance, 1200.0, 60.0);
+    EXPECT_EQ(engine::Preferences::GetInt("LEVEL_NO", -1), count);
+}
+
+TEST_F(ShippedLevels, TheGalleryListsEveryLevelWithAThumbnail) {
+    std::string error;
+    const auto text = engine::Assets::ReadText("configuration/GalleryConfiguration.json", &error);
+    ASSERT_TRUE(text) << error;
+    const nlohmann::json levels = nlohmann::json::parse(*text)["m_levels"];
+    ASSERT_EQ(static_cast<int>(levels.size()), LevelCount());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        char id[32], icon[32];
+        std::snprintf(id, sizeof id, "level_%02zu", i + 1);
+        std::snprintf(icon, sizeof icon, "Level%02zu", i + 1);
+        EXPECT_EQ(levels[i]["ID"], id) << "ids are the save file's keys: they stay as they were";
+        EXPECT_EQ(levels[i]["Icon"]["name"], icon);
+        EXPECT_TRUE(engine::Assets::Resolve(std::string("sprites/") + icon + ".png")) << icon;
+    }
+}
+
+TEST_F(ShippedLevels, TheHumanStyleIsOneGamePerSeedAndReplaysExactly) {
+    // Level 8: long enough for its noise to matter, short enough to be cheap.
+    FreshData("first", 7);
+    SessionOptions human = Bot(2, 4, true);
+    human.record = (folder / "human.jsonl").string();
+    const auto first = Play(human);
+    ASSERT_EQ(first.size(), 2u);
+
+    FreshData("again", 7);
+    human.record.clear();
+    const auto again = Play(human);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i], first[i]) << HeadlessSession::Describe(first[i]);
+
+    FreshData("replay", 7);
+    SessionOptions replay;
+    replay.headless = true;
+    replay.replay = (folder / "human.jsonl").string();
+    const auto replayed = Play(replay);
+    ASSERT_EQ(replayed.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(replayed[i], first[i]) << HeadlessSession::Describe(first[i]);
+
+    // It is not the strong bot: it steers differently and picks up other coins.
+    FreshData("strong", 7);
+    const auto strong = Play(Bot(2, 4, false));
+    ASSERT_FALSE(strong.empty());
+    EXPECT_NE(strong[0], first[0]);
+}
+
+TEST_F(ShippedLevels, TheBotProbesTheRoadOnlyAsFarAsItLooksAndAFewRaysAMetre) {
+    FreshData("rays", 19);
+    long long rays = 0;
+    const auto attempts = Play(Bot(1, 2, false), &rays);
+    ASSERT_EQ(attempts.size(), 1u);
+    ASSERT_TRUE(attempts[0].completed);
+    const double metres = attempts[0].distance + 41.0;  // ridden, and the look-ahead past the finish
+    EXPECT_GT(rays, static_cast<long long>(metres)) << "at least one ray a metre";
+    EXPECT_LT(rays, static_cast<long long>(8.0 * metres)) << "a sweep of every lane costs 33 a metre";
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Mesh assets are read strictly (a broken file names what is wrong and
+// loads as nothing), renderers of one primitive shape share one mesh, and
+// environments place the sun by the view and take turns in force.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/fields.h"
+#include "engine/core/runtime.h"
+#include "engine/graphics/environment.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_renderer.h"
+
+using namespace engine;
+
+namespace {
+
+class ThrowingContext : public BindContext {
+public:
+    void Warn(const std::string&) const override {}
+    void DeferReference(std::string, std::function<void(GameObject*)>) override {}
+};
+
+TEST(MeshAsset, FlatArraysMakeAMeshWithNormalsComputedWhenLeftOut) {
+    ThrowingContext ctx;
+    const Mesh m = Mesh::Read(Json::parse(R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]})"), ctx);
+    ASSERT_TRUE(m.IsValid());
+    EXPECT_EQ(m.triangleCount(), 1);
+    // Clockwise from above in a left-handed frame: the front faces up.
+    EXPECT_NEAR(m.normals[0].y, 1.0f, 1e-5f);
+}
+
+TEST(MeshAsset, MalformedFilesAreRefusedSayingWhy) {
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"vertices": [0, 0, 0, 1, 0], "indices": [0, 0, 0]})", "groups of 3"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 3]})", "past the last vertex"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, -2]})", "whole numbers"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "uv": [0, 0], "indices": [0, 1, 2]})", "one uv per vertex"},
+        {R"({"vertices": [], "indices": []})", "needs vertices"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2], "colours": []})", "unknown mesh field"},
+        {R"({"vertices": [0, 0, "x", 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]})", "numbers only"},
+    };
+    for (const auto& [json, why] : bad) {
+        ThrowingContext ctx;
+        try {
+            Mesh::Read(Json::parse(json), ctx);
+            ADD_FAILURE() << "accepted " << json;
+        } catch (const LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(MeshAsset, AnAuthoredAssetNameMustStayInsideTheAssets) {
+    ThrowingContext ctx;
+    MeshSource source;
+    EXPECT_THROW(FieldCodec<MeshSource>::Read(Json::parse(R"({"asset": "../../etc/passwd"})"), source, ctx), LoadError);
+    EXPECT_THROW(FieldCodec<MeshSource>::Read(Json::parse(R"({"asset": "A", "size": [1, 1, 1]})"), source, ctx),
+                 LoadError);
+    FieldCodec<MeshSource>::Read(Json::parse(R"({"asset": "SkaterHead"})"), source, ctx);
+    EXPECT_EQ(source.asset, "SkaterHead");
+}
+
+TEST(SharedPrimitives, RenderersOfOneShapeShareItsMeshAndOthersDoNot) {
+    MeshSource box, same, other;
+    other.size = {2, 1, 1};
+    const auto a = box.Build(), b = same.Build(), c = other.Build();
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_NEAR(c->vertices[0].x * c->vertices[0].x, 1.0f, 1e-5f) << "the wider box is 2 wide";
+}
+
+TEST(EnvironmentSun, StandsWhereTheViewPutsItWhicheverWayTheCameraFaces) {
+    Runtime runtime;
+    Environment* e = GameObject::Create("Sky")->AddComponent<Environment>();
+    for (const Vector3 forward : {Vector3{0, 0, 1}, Vector3{1, -0.3f, 0}, Vector3{-0.6f, 0, -0.8f}}) {
+        const Vector3 ahead = Vector3{forward.x, 0, forward.z}.normalized();
+        const Vector3 right = Vector3::Cross(Vector3::up(), ahead);
+        e->SetSun(Color::white(), 1.0f, 30.0f, 0.0f);
+        Vector3 d = e->SunDirection(forward);
+        // Light from ahead travels back toward the camera, and down.
+        EXPECT_NEAR(Vector3::Dot(d, ahead), -std::cos(30.0f * Mathf::Deg2Rad), 1e-4f);
+        EXPECT_NEAR(d.y, -0.5f, 1e-4f);
+        e->SetSun(Color::white(), 1.0f, 30.0f, 90.0f);
+        d = e->SunDirection(forward);
+        EXPECT_LT(Vector3::Dot(d, right), -0.8f) << "a sun on the right shines leftward";
+        EXPECT_NEAR(Vector3::Dot(d, ahead), 0.0f, 1e-4f);
+    }
+}
+
+TEST(EnvironmentSun, TheLatestEnabledEnvironmentIsInForceUntilItGoes) {
+    Runtime runtime;
+    GameObject* first = GameObject::Create("First");
+    Environment* a = first->AddComponent<Environment>();
+    GameObject* second = GameObject::Create("Second");
+    Environment* b = second->AddComponent<Environment>();
+    EXPECT_EQ(Environment::current(), b);
+    second->SetActive(false);
+    EXPECT_EQ(Environment::current(), a);
+    first->SetActive(false);
+    EXPECT_EQ(Environment::current(), nullptr);
+}
+
+}  // namespace

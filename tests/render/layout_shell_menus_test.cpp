@@ -1,0 +1,87 @@
+// The shell's own interface on every screen shape, as a host that uses it
+// in full shows it: its HUD together, its tutorial, callouts, main menu,
+// end menus, next-unlock panel and dialog, each on its own over the game
+// scene (whose own canvases are put away). Nothing leaves the screen,
+// overlaps or spills its text.
+#include <string>
+#include <vector>
+
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
+#include "shell/ui/ui_element_type.h"
+#include "shell/ui/ui_module.h"
+#include "tests/render/layout_fixture.h"
+
+namespace render_test {
+namespace {
+
+using MorvaneNamespace::UIElementType;
+
+class ShellLayout : public LayoutFixture {
+protected:
+    // Only the shell's canvases stay.
+    void PutAwayTheGameCanvases() {
+        std::vector<GameObject*> away;
+        for (const Canvas* c : UISystem::Get().canvases()) {
+            const Transform* root = c->transform();
+            while (root->parent()) root = root->parent();
+            if (root->gameObject()->name() != "Morvane") away.push_back(c->gameObject());
+        }
+        for (GameObject* o : away) o->SetActive(false);
+    }
+};
+
+struct ShellScreen {
+    const char* name;
+    std::vector<UIElementType> shown;
+    std::vector<const char*> expected;
+    std::vector<std::string> mayCross = {};
+};
+
+TEST_P(ShellLayout, EveryShellScreenStaysWhole) {
+    Frames(200);
+    ASSERT_NE(MorvaneNamespace::Morvane::UI(), nullptr);
+    MorvaneNamespace::UIModule& ui = *MorvaneNamespace::Morvane::UI();
+    PutAwayTheGameCanvases();
+
+    const std::vector<ShellScreen> screens = {
+        {"shell-hud",
+         {UIElementType::TotalCoinsText, UIElementType::Progressbar, UIElementType::FeverSlider,
+          UIElementType::TopRestartButton, UIElementType::TopSkipLevelButton, UIElementType::TopCurrentLevelText},
+         {"TotalCoins/Counter", "Progressbar/Slots/Slot5", "FeverSlider/Caption", "TopRestartButton/Caption",
+          "TopSkipLevelButton/Caption", "TopCurrentLevel/Label"}},
+        {"shell-callout", {UIElementType::CalloutText}, {"Callout/Label"}},
+        {"shell-bonus-level", {UIElementType::BonusLevelText}, {"BonusLevelText/Label"}},
+        {"shell-tutorial", {UIElementType::TapToDoStuffTutorial}, {"TapToDoStuffTutorial/Label"}},
+        {"shell-main-menu", {UIElementType::MainMenu}, {"MainMenu/Title", "StartButton/Caption", "ShopButton"}},
+        {"shell-level-failed", {UIElementType::LevelFailedMenu}, {"LevelFailedMenu/Panel/Title"}},
+        {"shell-level-completed", {UIElementType::LevelCompletedMenu}, {"LevelCompletedMenu/Panel/Title"}},
+        {"shell-bonus-reward",
+         {UIElementType::BonusLevelRewardMenu},
+         {"BonusLevelRewardMenu/Panel/Title", "Zonex5/Label", "RotatingStick/Amount/Value"},
+         {"Bar/Stick"}},  // the needle sweeps over the zones
+        {"shell-next-unlock",
+         {UIElementType::NextUnlockPanel},
+         {"NextUnlockPanel/Panel/Title", "Progress/Percent"},
+         {"Panel/Lock"}},  // the padlock badge sits on the icon's corner
+    };
+    for (const ShellScreen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ui.HideAllUIElements(0.0f);
+        Frames(2);
+        for (UIElementType type : screen.shown) ui.Show(type, 0.0f);
+        Frames(90);
+        ExpectSoundLayout(screen.name, screen.expected, screen.mayCross);
+    }
+
+    ui.HideAllUIElements(0.0f);
+    Frames(2);
+    ui.ShowDialog("Leave this level? Your coins stay yours.", [] {}, [] {}, 0.0f);
+    Frames(90);
+    ExpectSoundLayout("shell-dialog", {"Dialog/Panel/Label", "YesButton/Caption", "NoButton/Caption"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreenShape, ShellLayout, ::testing::ValuesIn(kScreenShapes), SizeName);
+
+}  // namespace
+}  // namespace render_test
