@@ -1,9 +1,9 @@
 #pragma once
-// How well the built-in bot plays. The strong style sees far and steers
-// exactly where it plans; the human style plays like a decent person: it
-// notices things later, acts on what it saw a moment ago, and its aim
-// wanders and its finger overshoots. Every draw comes from the bot's own
-// seeded generator, so a seed still gives one game.
+// How well the built-in bot plays. The strong style steers exactly where it
+// plans and passes as close to danger as it dares; the human style plays
+// like a decent person: it acts on what it saw a moment ago, likes some room
+// to spare, its aim wanders and its finger is unsteady. Every draw comes
+// from the bot's own seeded generator, so a seed still gives one game.
 
 struct AutopilotStyle {
     float lookAhead = 40.0f;        // metres of track the plan considers

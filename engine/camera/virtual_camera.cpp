@@ -160,6 +160,10 @@ void CameraRigService::UpdateNow() {
     if (updatedFrame_ == time.frameCount) return;
     updatedFrame_ = time.frameCount;
     VirtualCamera* live = liveCamera();
+    // A jolt runs its course on a rig that is not live, so it is over by the
+    // time the rig is live again.
+    for (VirtualCamera* rig : rigs_)
+        if (rig != live) rig->noise().Advance(time.deltaTime);
     if (!live) {
         lastLive_ = nullptr;
         return;

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/platform/voice_tracker.h"
 
 namespace engine {
 
@@ -54,54 +55,14 @@ public:
 
     void Submit(std::span<const VoiceState> voices) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (Slot& slot : slots_) slot.seen = false;
-        for (const VoiceState& v : voices) {
-            if (!v.clip) continue;
-            size_t i = 0;
-            while (i < slots_.size() && slots_[i].key != v.key) ++i;
-            if (i == slots_.size()) {
-                slots_.push_back({v.key, v.seekSerial, SamplesOf(*v.clip), false});
-                MixerVoice m;
-                m.channels = v.clip->channels();
-                m.frequency = v.clip->frequency();
-                m.frames = v.clip->samples();
-                m.frame = v.frame;
-                m.active = true;
-                mix_.push_back(m);
-            } else if (slots_[i].seekSerial != v.seekSerial) {
-                slots_[i].seekSerial = v.seekSerial;
-                mix_[i].frame = v.frame;
-                mix_[i].active = true;
-            }
-            slots_[i].seen = true;
-            MixerVoice& m = mix_[i];
-            m.samples = slots_[i].samples->data();
-            m.pitch = v.pitch;
-            m.gainLeft = v.gainLeft;
-            m.gainRight = v.gainRight;
-            m.loop = v.loop;
-        }
-        for (size_t i = slots_.size(); i-- > 0;) {
-            if (slots_[i].seen) continue;
-            slots_[i] = std::move(slots_.back());
-            slots_.pop_back();
-            mix_[i] = mix_.back();
-            mix_.pop_back();
-        }
+        tracker_.Track(
+            voices, [this](const AudioClip& clip) { return SamplesOf(clip); },
+            [](const Samples& kept, const AudioClip&) { return kept->data(); });
         ForgetDeadClips();
     }
 
 private:
-    struct Slot {
-        uint64_t key;
-        uint32_t seekSerial;
-        Samples samples;  // keeps the data alive while the device reads it
-        bool seen;
-    };
-
-    SdlAudioBackend() {
-        slots_.reserve(kReservedVoices);
-        mix_.reserve(kReservedVoices);
+    SdlAudioBackend() : tracker_(kReservedVoices) {
         scratch_.resize(static_cast<size_t>(kBufferFrames) * kDeviceChannels);
     }
 
@@ -132,7 +93,7 @@ private:
         while (samples > 0) {
             const int chunk = std::min(samples, static_cast<int>(scratch_.size()));
             std::fill(scratch_.begin(), scratch_.begin() + chunk, 0.0f);
-            MixVoices(mix_, scratch_.data(), chunk / kDeviceChannels, kDeviceRate);
+            MixVoices(tracker_.voices(), scratch_.data(), chunk / kDeviceChannels, kDeviceRate);
             FloatToInt16(scratch_.data(), out, chunk);
             out += chunk;
             samples -= chunk;
@@ -145,8 +106,7 @@ private:
     };
 
     std::mutex mutex_;  // between the game thread's Submit and the device thread
-    std::vector<Slot> slots_;
-    std::vector<MixerVoice> mix_;
+    VoiceTracker<Samples> tracker_;  // each voice keeps its samples alive while the device reads them
     std::vector<float> scratch_;
     std::map<uint64_t, ClipCopy> clips_;
 };

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/platform/voice_tracker.h"
 
 namespace engine::WebAudio {
 
@@ -66,7 +67,10 @@ public:
     std::string_view name() const override { return "webaudio"; }
 
     void Submit(std::span<const VoiceState> voices) override {
-        Track(voices);
+        // No other thread reads the clips: the mixer reads them during this call.
+        tracker_.Track(
+            voices, [](const AudioClip&) { return NothingKept{}; },
+            [](NothingKept, const AudioClip& clip) { return clip.data().data(); });
         alListenerf(AL_GAIN, g_muted ? 0.0f : 1.0f);
         // Refill what the speaker has played; the clips are alive for this call.
         ALint processed = 0;
@@ -80,7 +84,7 @@ public:
             const ALuint buffer = free_.back();
             free_.pop_back();
             std::fill(mixed_.begin(), mixed_.end(), 0.0f);
-            MixVoices(mix_, mixed_.data(), kBufferFrames, kRate);
+            MixVoices(tracker_.voices(), mixed_.data(), kBufferFrames, kRate);
             FloatToInt16(mixed_.data(), samples_.data(), static_cast<int>(samples_.size()));
             alBufferData(buffer, AL_FORMAT_STEREO16, samples_.data(),
                          static_cast<ALsizei>(samples_.size() * sizeof(int16_t)), kRate);
@@ -92,59 +96,14 @@ public:
     }
 
 private:
-    struct Slot {
-        uint64_t key;
-        uint32_t seekSerial;
-        bool seen;
-    };
+    struct NothingKept {};
 
-    WebAudioBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
+    WebAudioBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context), tracker_(kReservedVoices) {
         alGenSources(1, &source_);
         alGenBuffers(kQueuedBuffers, buffers_.data());
         free_.assign(buffers_.begin(), buffers_.end());
-        slots_.reserve(kReservedVoices);
-        mix_.reserve(kReservedVoices);
         mixed_.resize(static_cast<size_t>(kBufferFrames) * 2);
         samples_.resize(mixed_.size());
-    }
-
-    // The mixer's voices follow the engine's: new keys start where the
-    // engine says, a seek jumps, missing keys stop.
-    void Track(std::span<const VoiceState> voices) {
-        for (Slot& slot : slots_) slot.seen = false;
-        for (const VoiceState& v : voices) {
-            if (!v.clip) continue;
-            size_t i = 0;
-            while (i < slots_.size() && slots_[i].key != v.key) ++i;
-            if (i == slots_.size()) {
-                slots_.push_back({v.key, v.seekSerial, false});
-                MixerVoice m;
-                m.channels = v.clip->channels();
-                m.frequency = v.clip->frequency();
-                m.frames = v.clip->samples();
-                m.frame = v.frame;
-                m.active = true;
-                mix_.push_back(m);
-            } else if (slots_[i].seekSerial != v.seekSerial) {
-                slots_[i].seekSerial = v.seekSerial;
-                mix_[i].frame = v.frame;
-                mix_[i].active = true;
-            }
-            slots_[i].seen = true;
-            MixerVoice& m = mix_[i];
-            m.samples = v.clip->data().data();
-            m.pitch = v.pitch;
-            m.gainLeft = v.gainLeft;
-            m.gainRight = v.gainRight;
-            m.loop = v.loop;
-        }
-        for (size_t i = slots_.size(); i-- > 0;) {
-            if (slots_[i].seen) continue;
-            slots_[i] = slots_.back();
-            slots_.pop_back();
-            mix_[i] = mix_.back();
-            mix_.pop_back();
-        }
     }
 
     ALCdevice* device_;
@@ -152,8 +111,7 @@ private:
     ALuint source_ = 0;
     std::array<ALuint, kQueuedBuffers> buffers_{};
     std::vector<ALuint> free_;
-    std::vector<Slot> slots_;
-    std::vector<MixerVoice> mix_;
+    VoiceTracker<NothingKept> tracker_;
     std::vector<float> mixed_;
     std::vector<int16_t> samples_;
 };
@@ -164,6 +122,10 @@ void Register() {
     AudioBackends::Register("webaudio", [](std::string* error) { return WebAudioBackend::Open(error); });
 }
 
-void SetMuted(bool muted) { g_muted = muted; }
+void SetMuted(bool muted) {
+    g_muted = muted;
+    // At once: no frame may come to submit while the page is hidden.
+    if (alcGetCurrentContext()) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
 
 }  // namespace engine::WebAudio

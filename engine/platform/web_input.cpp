@@ -45,36 +45,31 @@ EM_BOOL OnBlurEvent(int, const EmscriptenFocusEvent*, void* self) {
     static_cast<WebInput*>(self)->OnVisibility(false);  // lifts what is held, keeps playing
     return EM_FALSE;
 }
+
+// Registers the callbacks for `self`, or removes them (null).
+void Listen(const char* target, WebInput* self) {
+    const auto touch = self ? OnTouchEvent : nullptr;
+    const auto mouse = self ? OnMouseEvent : nullptr;
+    emscripten_set_touchstart_callback(target, self, EM_TRUE, touch);
+    emscripten_set_touchmove_callback(target, self, EM_TRUE, touch);
+    emscripten_set_touchend_callback(target, self, EM_TRUE, touch);
+    emscripten_set_touchcancel_callback(target, self, EM_TRUE, touch);
+    emscripten_set_mousedown_callback(target, self, EM_TRUE, mouse);
+    // Moves and releases anywhere on the page, so a drag that leaves the
+    // canvas still ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, mouse);
+    emscripten_set_visibilitychange_callback(self, EM_TRUE, self ? OnVisibilityEvent : nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, self ? OnBlurEvent : nullptr);
+}
 }  // namespace
 
 WebInput::WebInput(const WebCanvas& canvas, InputState& input) : canvas_(canvas), input_(input) {
-    const char* target = canvas_.selector();
-    skater_keep_touches(target);
-    emscripten_set_touchstart_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchmove_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchend_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouchEvent);
-    emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouseEvent);
-    // Moves and releases anywhere on the page, so a drag that leaves the
-    // canvas still ends.
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouseEvent);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouseEvent);
-    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibilityEvent);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlurEvent);
+    skater_keep_touches(canvas_.selector());
+    Listen(canvas_.selector(), this);
 }
 
-WebInput::~WebInput() {
-    const char* target = canvas_.selector();
-    emscripten_set_touchstart_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchmove_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchend_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_touchcancel_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(target, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-}
+WebInput::~WebInput() { Listen(canvas_.selector(), nullptr); }
 
 Vector2 WebInput::ToScreen(double cssX, double cssY) const {
     const float scale = canvas_.pixelsPerCssPixel();
@@ -115,8 +110,10 @@ void WebInput::OnMouse(int type, const void* data) {
 }
 
 void WebInput::OnVisibility(bool hidden) {
+    const bool changed = hidden != hidden_;
     hidden_ = hidden;
     router_.ReleaseAll(input_);  // no release would come for what was held
+    if (changed && onVisibility) onVisibility(hidden);
 }
 
 }  // namespace engine

@@ -18,6 +18,8 @@ std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""
 std::variant<PreferenceValue, std::string> ReadEntry(std::string_view key, const json& entry) {
     if (!entry.is_object() || entry.size() != 1)
         return Quoted(key) + " does not hold exactly one typed value";
+    // An iterator, not a structured binding of *items().begin(): clang 14
+    // (the browser build's) binds that to a dead proxy.
     const auto only = entry.begin();
     const std::string& type = only.key();
     const json& value = only.value();

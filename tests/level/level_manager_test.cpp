@@ -194,6 +194,17 @@ TEST_F(LevelManagerTest, SceneWithoutLevelsIsAClearError) {
 
 // Saved progress edited by hand: nothing crashes, the level stays in the
 // list, and what was changed is reported.
+TEST_F(LevelManagerTest, AFailureStoresTheLevelItKeepsEvenWhenNoneWasSaved) {
+    ASSERT_FALSE(engine::Preferences::HasKey("LEVEL_NO"));
+    LevelManager& manager = Load();
+    StartRun(manager);
+    manager.LevelFailed();
+    Seconds(1.1);
+    ASSERT_TRUE(manager.IsEndScreenShown());
+    EXPECT_TRUE(engine::Preferences::HasKey("LEVEL_NO"));
+    EXPECT_EQ(GetInt("LEVEL_NO", -1), 0);
+}
+
 TEST_F(LevelManagerTest, TamperedProgressIsReadSafely) {
     struct Case {
         const char* name;

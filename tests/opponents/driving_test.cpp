@@ -96,9 +96,9 @@ TEST_F(Driving, ProgressAdvancesInHalfUnitStepsUntilTheWaypointIsLevel) {
     EXPECT_NEAR(start, 10.0f, 0.05f);
     EXPECT_EQ(progress->ProgressWayPoint(), Track().PointAndDirectionAtDistance(start));
 
-    // The skater, at rest, is put 2.9 units past its waypoint: six steps of 0.5.
+    // The skater, at rest, is put 2.6 units past its waypoint: six steps of 0.5.
     const float z = progress->ProgressWayPoint().position.z;
-    Body(rival)->transform()->SetPosition({0, 0.05f, z + 2.9f});
+    Body(rival)->transform()->SetPosition({0, 0.05f, z + 2.6f});
     Frame(runtime.time().fixedDeltaTime);
     EXPECT_NEAR(progress->ProgressDistance() - start, 3.0f, 1e-4f);
     EXPECT_EQ(progress->ProgressWayPoint(), Track().PointAndDirectionAtDistance(start + 3.0f));

@@ -109,14 +109,17 @@ const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, c
     return nullptr;
 }
 
-std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height) {
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height,
+                                           Rect safeArea) {
+    const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    if (safeArea.width <= 0.0f || safeArea.height <= 0.0f) safeArea = screen;
     std::vector<std::string> faults;
     for (const VisibleElement& e : elements) {
         const Rect r = e.rect;
-        if (r.xMin() < -kPixelSlack || r.yMin() < -kPixelSlack || r.xMax() > width + kPixelSlack ||
-            r.yMax() > height + kPixelSlack)
+        const Rect area = e.coversCanvas ? screen : safeArea;
+        if (!Holds(area, r))
             faults.push_back(e.path + " " + Format(r) + " leaves the " + std::to_string(width) + "x" +
-                             std::to_string(height) + " screen");
+                             std::to_string(height) + " screen" + (area == screen ? "" : "'s safe area " + Format(area)));
     }
     return faults;
 }

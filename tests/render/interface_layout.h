@@ -10,7 +10,9 @@
 // descendants (a caption on its button), nor a backdrop that covers its
 // whole canvas (a dim behind a menu), nor an image that holds it entirely
 // (a panel behind its content). Everything else that shares more than a
-// sliver of area is an overlap, across canvases too.
+// sliver of area is an overlap, across canvases too. Masks are not
+// applied: an element scrolled out of a masked view counts where its
+// rectangle is, so scroll views are checked at rest.
 #include <string>
 #include <vector>
 
@@ -42,7 +44,11 @@ std::vector<VisibleElement> VisibleInterface(float minAlpha = 0.02f);
 // The element named by the end of its path ("MainMenu/Title"), or null.
 const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd);
 
-std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height);
+// Everything must lie on the screen; everything but a backdrop over its
+// whole canvas also inside the safe area (screen pixels from the bottom
+// left; an empty one is the whole screen).
+std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height,
+                                           engine::Rect safeArea = {});
 // `mayCross` names elements drawn across others by design (a dial's
 // needle), by the end of their path.
 std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,

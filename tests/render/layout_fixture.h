@@ -28,17 +28,23 @@ namespace render_test {
 
 struct ScreenSize {
     int width, height;
+    // Unsafe margins in pixels (a notch at the top, a home bar below).
+    int topInset = 0, bottomInset = 0;
+
+    std::string name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + (topInset || bottomInset ? "notch" : "");
+    }
 };
 
 // 9:16 phones at two resolutions and a landscape desktop window, then the
-// shapes around them: a tall 9:21 phone and a 3:4 tablet.
-inline const std::vector<ScreenSize> kScreenShapes = {{540, 960}, {720, 1280}, {1280, 720}, {540, 1260}, {768, 1024}};
+// shapes around them: a tall 9:21 phone, the same with a notch and a home
+// bar, and a 3:4 tablet.
+inline const std::vector<ScreenSize> kScreenShapes = {
+    {540, 960}, {720, 1280}, {1280, 720}, {540, 1260}, {540, 1260, 66, 48}, {768, 1024}};
 
-inline void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.width << "x" << s.height; }
+inline void PrintTo(const ScreenSize& s, std::ostream* out) { *out << s.name(); }
 
-inline std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+inline std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& info) { return info.param.name(); }
 
 class LayoutFixture : public RenderFixture, public ::testing::WithParamInterface<ScreenSize> {
 protected:
@@ -49,6 +55,10 @@ protected:
         height_ = GetParam().height;
         service_->SetSize(width_, height_);
         runtime.input().SetScreenSize(width_, height_);
+        const ScreenSize& shape = GetParam();
+        safeArea_ = {0.0f, static_cast<float>(shape.bottomInset), static_cast<float>(width_),
+                     static_cast<float>(height_ - shape.topInset - shape.bottomInset)};
+        runtime.input().SetSafeArea(safeArea_);
         data_ = std::make_unique<testing_support::TestDataFolder>("layout");
         MorvaneNamespace::Morvane::Initialize();
         ASSERT_TRUE(runtime.LoadSceneNow(0));
@@ -96,7 +106,7 @@ protected:
         for (const char* name : expected)
             EXPECT_NE(FindElement(shown, name), nullptr) << screen << ": " << name << " is not drawn; drawn:\n"
                                                          << listing;
-        for (const std::string& fault : ElementsOffScreen(shown, width_, height_)) ADD_FAILURE() << screen << ": " << fault;
+        for (const std::string& fault : ElementsOffScreen(shown, width_, height_, safeArea_)) ADD_FAILURE() << screen << ": " << fault;
         for (const std::string& fault : OverlappingElements(shown, mayCross)) ADD_FAILURE() << screen << ": " << fault;
         for (const std::string& fault : LabelsThatDoNotFit(shown, renderer_->interface().text()))
             ADD_FAILURE() << screen << ": " << fault;
@@ -109,12 +119,13 @@ protected:
         std::vector<uint8_t> pixels;
         renderer_->ReadPixels(pixels);
         const std::string name =
-            "layout-" + screen + "-" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
+            "layout-" + screen + "-" + GetParam().name() + ".png";
         std::string error;
         if (!WritePng(std::filesystem::path(folder) / name, width_, height_, pixels, &error)) ADD_FAILURE() << error;
     }
 
     int width_ = 0, height_ = 0;
+    engine::Rect safeArea_;
     std::unique_ptr<testing_support::TestDataFolder> data_;  // a fresh player on level 1
     AutopilotInput bot_{7};
     long long botFrame_ = 0;

@@ -1,7 +1,8 @@
-// The game's screens laid out on phones, a tall phone, a tablet and a
-// landscape desktop window: on each, every element that draws stays on the screen,
-// no two overlap and every label's text fits its rectangle. The main menu
-// with its hint, the level in play with its progress bar and coin total,
+// The game's screens laid out on phones, a tall phone with and without a
+// notch, a tablet and a landscape desktop window: on each, every element
+// that draws stays on the screen (and inside its safe area), no two overlap
+// and every label's text fits its rectangle. The main menu with its hint,
+// the level in play with its progress bar, coin total and near-miss label,
 // and both end screens are checked as the player reaches them.
 #include "tests/render/layout_fixture.h"
 
@@ -19,8 +20,14 @@ TEST_P(LayoutScreens, TheMainMenuAndTheHintThenTheRidingHud) {
     LevelManager::Instance()->StartClick();
     Frames(240);
     ASSERT_TRUE(LevelManager::Instance()->IsContinue()) << "still riding";
+    // A near miss shows its label over the ride for two seconds.
+    GameObject* hud = GameObject::Find("Hud");
+    ASSERT_NE(hud, nullptr);
+    Transform* nearMiss = hud->transform()->Find("NearMiss");
+    ASSERT_NE(nearMiss, nullptr);
+    nearMiss->gameObject()->SetActive(true);
     ExpectSoundLayout("riding", {"TotalCoins/Counter", "RideProgress/Track", "RideProgress/Track/Fill",
-                                 "RideProgress/Level"});
+                                 "RideProgress/Level", "Hud/NearMiss"});
     const std::vector<VisibleElement> shown = VisibleInterface();
     EXPECT_EQ(FindElement(shown, "Hud/Hint"), nullptr) << "the hint goes when the run starts";
     EXPECT_EQ(FindElement(shown, "MainMenu/Title"), nullptr) << "the menu has faded out";
@@ -51,7 +58,7 @@ TEST_P(LayoutScreens, TheLevelFailedScreen) {
         Frames(1);
     ASSERT_EQ(LevelManager::Instance()->outcome(), LevelManager::Outcome::Failed) << "the rider left the road";
     runtime.input().PointerUp({from.x + width_ * 0.45f, from.y});
-    Frames(90);
+    Frames(150);  // the screen fades in, then the shot glides to the road
     ASSERT_TRUE(LevelManager::Instance()->IsEndScreenShown());
     ExpectSoundLayout("failed", {"LevelFailed/Title", "RestartButton", "RestartButton/Label"});
 }

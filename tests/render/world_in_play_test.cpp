@@ -357,7 +357,9 @@ TEST_P(WorldShapeTest, ACrashFlashesAndJoltsTheCamera) {
             if (Luma(crash.At(x, y)) - Luma(unlit.At(x, y)) > 40) ++flashed;
     EXPECT_GT(static_cast<double>(flashed) / all, 0.25) << "a flash where the rider hit";
     for (int i = 0; i < 10; ++i) runtime.Tick(1.0 / 60);
-    EXPECT_LT(camera->noise().impulseStrength(), jolt * 0.6f) << "the jolt is short";
+    EXPECT_LT(camera->noise().impulseStrength(), jolt * 0.6f) << "the jolt dies away";
+    for (int i = 0; i < 30; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(camera->noise().impulseStrength(), 0.0f) << "and is over within half a second, end-screen camera or not";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, WorldShapeTest, ::testing::ValuesIn(kShapes),

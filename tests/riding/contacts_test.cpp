@@ -272,14 +272,16 @@ TEST_F(Contacts, TheKickIsFiveTimesTheHeadingPlusALiftWhetherOrNotTheRiderRuns) 
 }
 
 TEST_F(Contacts, ACoinAtTheFinishCountsItsWholeCoinsThenEndsTheLevelAndALaterCrashDoesNothing) {
-    Build(OnTheStraight(json::array({Zone("FinishCoin", "Finish", 45.0f, Coin(2.9)), Zone("CrashZone", "Crash", 43.0f)})));
+    Build(OnTheStraight(json::array({Zone("FinishCoin", "Finish", 45.0f, Coin(2.9)), Zone("LateCoin", "Untagged", 44.0f, Coin(5)),
+                                     Zone("CrashZone", "Crash", 43.0f)})));
     const int64_t coinsBefore = flow->CurrentCoin();
     StartRun();
     Frames(90);  // past the finish and, before the rider stops, into the crash zone
 
     ASSERT_LT(Body().position().z, 43.0f - 0.5f);  // went through the crash zone
-    EXPECT_EQ(flow->CurrentCoin(), coinsBefore + 2);
+    EXPECT_EQ(flow->CurrentCoin(), coinsBefore + 2) << "a coin past the finish is not counted";
     EXPECT_FALSE(Object("FinishCoin")->activeSelf());
+    EXPECT_TRUE(Object("LateCoin")->activeSelf());
     EXPECT_FALSE(flow->IsContinue());
     EXPECT_EQ(flow->outcome(), LevelManager::Outcome::Completed);
     EXPECT_TRUE(rider->GetComponent<AnimCharacter>()->isIdle());

@@ -74,6 +74,27 @@ struct EarlyJob final : IAnimationJob {
     void Clear() override {}
 };
 
+// Counts its runs; the first type registered in the order test.
+struct FirstTypeJob final : IAnimationJob {
+    int executions = 0;
+    bool Execute(float) override { return ++executions < 1000; }
+    bool CheckAnimatedObject(const Object*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override { executions = 0; }
+};
+
+// Starts a FirstTypeJob on its first run; the second type registered.
+struct SecondTypeJob final : IAnimationJob {
+    FirstTypeJob* started = nullptr;
+    bool Execute(float) override {
+        if (!started) (started = AnimationSystem<FirstTypeJob>::NewAnimation())->executions = 0;
+        return true;
+    }
+    bool CheckAnimatedObject(const Object*) const override { return false; }
+    bool IsValid() const override { return true; }
+    void Clear() override { started = nullptr; }
+};
+
 // A runtime with the hub's scheduler published, as at start-up.
 class Jobs : public ::testing::Test {
 protected:
@@ -167,6 +188,19 @@ TEST_F(Jobs, AFullClearAlsoEndsTheJobsItsCompletionsStart) {
     EXPECT_EQ(ChainJob::completions, 4);  // the three and the follow-up
     EXPECT_EQ(system->RunningCount(), 0);
     EXPECT_EQ(system->PooledCount(), jobs);  // every job object back in the pool
+}
+
+TEST_F(Jobs, SystemsAreWalkedLastRegisteredFirst) {
+    // Registered in this order: FirstTypeJob's system, then SecondTypeJob's.
+    for (IAnimationSystem* s : std::initializer_list<IAnimationSystem*>{AnimationSystem<FirstTypeJob>::Existing(),
+                                                                         AnimationSystem<SecondTypeJob>::Existing()})
+        if (s) Morvane::Animation()->RegisterAnimationSystem(s);
+    AnimationSystem<FirstTypeJob>::NewAnimation();
+    SecondTypeJob* starter = AnimationSystem<SecondTypeJob>::NewAnimation();
+    runtime.Tick(0.1);
+    ASSERT_NE(starter->started, nullptr);
+    EXPECT_EQ(starter->started->executions, 1) << "started by a system walked earlier: runs this same frame";
+    Morvane::Animation()->Clear(false);
 }
 
 TEST(SimplePool, PopSkipsDestroyedObjectsAndPushLandsAtARandomPlace) {

@@ -39,9 +39,12 @@ TEST(BetterWaitForSeconds, GameWaitsStopWithTimeScaleZeroRealtimeWaitsDoNot) {
     auto* real = GameObject::Create("real")->AddComponent<Sleeper>();
     real->realtime = true;
     Time::SetTimeScale(0);
+    Frames(runtime, 20);  // the clocks part: two seconds of real time, none of game time
     game->StartCoroutine(game->Sleep());
     real->StartCoroutine(real->Sleep());
-    Frames(runtime, 7);
+    Frames(runtime, 2);
+    EXPECT_EQ(real->finished, 0) << "half a second of its own clock, not of the other";
+    Frames(runtime, 5);
     EXPECT_EQ(game->finished, 0);
     EXPECT_EQ(real->finished, 1);
     Time::SetTimeScale(1);

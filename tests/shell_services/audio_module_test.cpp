@@ -64,8 +64,13 @@ TEST_F(Audio, OneShotSourcesComeBackAndTheFourthIsNew) {
     int reusable = 0;
     for (const auto& o : runtime.objects()) reusable += o->name() == "ReusableAudioSource";
     EXPECT_EQ(reusable, 4);
+    for (AudioSource* source : sources) source->SetVolume(0.25f);  // their users turned them down
     for (int i = 0; i < 40; ++i) runtime.Tick(1.0 / 60);
     EXPECT_EQ(audio->PooledSourceCount(), 4);
+    std::vector<AudioSource*> again;
+    for (int i = 0; i < 4; ++i) again.push_back(audio->FetchAudioSource());
+    for (AudioSource* source : again) EXPECT_FLOAT_EQ(source->volume(), 1.0f);
+    for (AudioSource* source : again) audio->Pool(source);
 
     // A looping clip gets no job: its source stays out of the pool.
     AudioSource* loop = audio->Play2DClip(shortClip.get(), true);

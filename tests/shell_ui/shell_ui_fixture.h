@@ -4,6 +4,7 @@
 // stay registered with the first scheduler they met, so each test hands the
 // existing ones to its own hub's scheduler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -59,8 +60,10 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        folder = fs::temp_directory_path() /
-                 ("skater-shell-ui-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Per process and test: executables that share a test name run at once.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / ("skater-shell-ui-" + std::to_string(::getpid()) + "-" +
+                                              test->test_suite_name() + "." + test->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "data");
         DataFolder::SetPath(folder / "data");

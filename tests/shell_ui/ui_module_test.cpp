@@ -11,6 +11,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/tween/transform_tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -340,6 +341,21 @@ TEST_F(Module, ALevelCloseAlsoEndsTheAutoHideThatItsForcedShowStarts) {
     EXPECT_EQ(RunningJobs<UIModule::UIElementSetVisibilityJob>(), 0);
     Seconds(10);
     EXPECT_FALSE(ui->IsVisible(UIElementType::CalloutText));
+}
+
+TEST_F(Module, ALevelCloseKillsRunningTweensWhereTheyAre) {
+    GameObject* box = GameObject::Create("Box");
+    bool completed = false;
+    engine::TweenScale(*box->transform(), 3.0f, 1.0f).OnComplete([&] { completed = true; });
+    Seconds(0.25);
+    SingletonBehaviour<>::TriggerLevelClosed();
+    const float stopped = box->transform()->localScale().x;
+    EXPECT_FALSE(completed);
+    EXPECT_GT(stopped, 1.0f);
+    EXPECT_LT(stopped, 3.0f);
+    Seconds(1.0);
+    EXPECT_FALSE(completed);
+    EXPECT_FLOAT_EQ(box->transform()->localScale().x, stopped);
 }
 
 TEST_F(Module, DialogAnswersRunOnceAfterTheHideStartsAndAreForgottenWhenClosed) {

@@ -29,7 +29,7 @@ bool InDriver(std::uintptr_t address) {
     return false;
 }
 
-void Count(void* caller) {
+[[maybe_unused]] void Count(void* caller) {
     if (InDriver(reinterpret_cast<std::uintptr_t>(caller)))
         g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
     else
@@ -62,6 +62,10 @@ long long AllocationCount() { return g_allocations.load(std::memory_order_relaxe
 long long DriverAllocationCount() { return g_driverAllocations.load(std::memory_order_relaxed); }
 void LocateGraphicsDriver() { dl_iterate_phdr(NoteDriver, nullptr); }
 }  // namespace testing_support
+
+// Under the address sanitizer its allocator must see every allocation, so
+// the C allocator is left alone there and nothing is counted.
+#ifndef __SANITIZE_ADDRESS__
 
 // The C library's own allocator, under the names it exports for those who
 // wrap it.
@@ -110,3 +114,5 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     return 0;
 }
 }
+
+#endif  // __SANITIZE_ADDRESS__

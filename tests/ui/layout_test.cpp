@@ -1,5 +1,6 @@
 #include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform_utility.h"
+#include "engine/ui/safe_area_inset.h"
 #include "engine/ui/ui_system.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -71,6 +72,37 @@ TEST_F(LayoutTest, ExpandKeepsTheWholeReferenceOnEveryScreenShapeAndShrinkCovers
     // The match value only matters when matching width or height.
     scaler->SetMatchWidthOrHeight(1);
     EXPECT_NEAR(scaler->ScaleFactorFor({1280, 720}), 1280.0f / 1080, 1e-5f);
+}
+
+TEST_F(LayoutTest, EdgeAnchoredRectsKeepClearOfTheUnsafeMarginsInCanvasUnits) {
+    scaler->SetScreenMatchMode(CanvasScaler::ScreenMatchMode::Expand);
+    RectTransform& coins = MakeRect("Coins", nullptr, {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {300, 100});
+    RectTransform& hint = MakeRect("Hint", nullptr, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {600, 100});
+    RectTransform& band = MakeRect("Band", nullptr, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 50});
+    for (RectTransform* rt : {&coins, &hint, &band}) rt->gameObject()->AddComponent<SafeAreaInset>();
+
+    // A notched phone: 200 px unsafe at the top, 100 at the bottom, 30 on
+    // the right; the canvas is 1080 wide, so 1 unit = 1 px.
+    runtime.input().SetScreenSize(1080, 2340);
+    runtime.input().SetSafeArea({0, 100, 1050, 2040});  // x, y, width, height
+    Frame();
+    EXPECT_EQ(coins.anchoredPosition(), (Vector2{-70, -240}));
+    EXPECT_EQ(hint.anchoredPosition(), (Vector2{0, 160})) << "centred across, so only lifted";
+    EXPECT_EQ(band.anchoredPosition(), (Vector2{0, -210})) << "stretched across, so only lowered";
+    ExpectRect(coins.screenRect(), {1080 - 70 - 300, 2340 - 240 - 100, 300, 100});
+
+    // Twice the pixels: the same margins in pixels are half the units.
+    runtime.input().SetScreenSize(2160, 4680);
+    runtime.input().SetSafeArea({0, 100, 2130, 4380});  // x, y, width, height
+    Frame();
+    EXPECT_EQ(coins.anchoredPosition(), (Vector2{-55, -140}));
+    // The whole screen safe again: back to the authored place, and a
+    // rectangle moved meanwhile keeps its move.
+    coins.SetAnchoredPosition(coins.anchoredPosition() + Vector2{-5, 0});
+    runtime.input().SetSafeArea({0, 0, 2160, 4680});
+    Frame();
+    EXPECT_EQ(coins.anchoredPosition(), (Vector2{-45, -40}));
+    EXPECT_EQ(hint.anchoredPosition(), (Vector2{0, 60}));
 }
 
 TEST_F(LayoutTest, MovingThroughTheTransformIsSeenAsAnchoredPositionAndScreenPointsConvert) {

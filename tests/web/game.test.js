@@ -57,17 +57,14 @@ async function steer(page, dx, until) {
   await page.touchscreen.touchStart(x, y);
   for (let i = 1; i <= 4; i++) await page.touchscreen.touchMove(x + (dx * i) / 4, y);
   let offset = (await h.probe(page)).offset;
-  for (let i = 0; i < 100 && !until(offset); i++) {
-    await h.sleep(50);
-    offset = (await h.probe(page)).offset;
-  }
+  for (let i = 0; i < 400 && !until(offset); i++) offset = (await h.probe(page)).offset;
   await page.touchscreen.touchEnd();
   return offset;
 }
 
 async function waitUntilRiding(page) {
   await page.waitForFunction(() => {
-    const out = Module._malloc(32);
+    const out = Module._malloc(40);
     Module._skater_probe(out);
     const riding = Module.getValue(out, 'double') === 1;
     Module._free(out);
@@ -97,9 +94,10 @@ test('a tap on START starts the level and a drag steers the rider both ways', as
   await tapCentre(page, await h.objectRect(page, 'StartButton'));
   await waitUntilRiding(page);
   assert.equal((await h.probe(page)).offset, 0, 'the rider starts in the middle');
-  const right = await steer(page, 40, (offset) => offset > 0.3);
+  // A small drag steers slowly, so the rider is let go well before the road's edge.
+  const right = await steer(page, 8, (offset) => offset > 0.3);
   assert.ok(right > 0.3, `a drag to the right moves the rider right: offset ${right}`);
-  const left = await steer(page, -40, (offset) => offset < -0.3);
+  const left = await steer(page, -8, (offset) => offset < -0.3);
   assert.ok(left < -0.3, `a drag to the left moves it left: offset ${left}`);
   assert.deepEqual(problems, []);
   await context.close();
@@ -136,6 +134,27 @@ test('the bot plays two levels, progress survives a reload and the save file dec
   await context.close();
 });
 
+test('while the page is hidden the game clock stands still', async () => {
+  const context = await fresh();
+  const { page, problems } = await h.openGame(context, env.base);
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await h.sleep(300);
+  await setHidden(true);
+  const hiddenAt = (await h.probe(page)).time;
+  await h.sleep(1500);
+  assert.equal((await h.probe(page)).time, hiddenAt, 'no game time passes while hidden');
+  await setHidden(false);
+  await h.sleep(1000);
+  const later = (await h.probe(page)).time;
+  assert.ok(later > hiddenAt && later - hiddenAt < 1.2, `the clock goes on from where it stood: ${hiddenAt} then ${later}`);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('without WebGL 2 the page says so in words', async () => {
   const context = await fresh();
   const { page, problems } = await h.openGame(context, env.base, '', {
@@ -159,7 +178,7 @@ test('with storage refused the game plays and says once that progress will not b
   const { page, problems, lines } = await h.openGame(context, env.base, '', {
     beforeLoad: () => { Object.defineProperty(window, 'indexedDB', { get() { throw new Error('storage is switched off'); } }); },
   });
-  const notice = await page.$eval('#notice', (e) => ({ shown: e.style.display === 'block', text: e.textContent }));
+  const notice = await page.$eval('#notice', (e) => ({ shown: e.dataset.shown === 'yes', text: e.textContent }));
   assert.ok(notice.shown, 'a notice is shown');
   assert.match(notice.text, /Progress will not be kept/);
   assert.equal(lines.filter((l) => /Progress will not be kept/.test(l)).length, 1, 'said once');
