@@ -23,9 +23,9 @@ class MotionPoseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = Assets::Root();
-        // A folder per test: ctest runs this fixture's tests at the same time.
-        folder_ = std::filesystem::temp_directory_path() / "skater-motion-pose-test" /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A folder per test: ctest runs them side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() / ("skater-motion-pose-" + std::string(info->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_ / "motions");
         Assets::SetRoot(folder_);
