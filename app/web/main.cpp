@@ -66,7 +66,6 @@ struct BrowserGame {
     engine::Runtime* runtime = nullptr;
     double lastFrameMs = 0.0;
     double botClockSeconds = 0.0;  // wall time the bot has not stepped yet
-    bool wasHidden = false;
     bool over = false;
 };
 
@@ -87,17 +86,7 @@ void ApplyCanvasSize(BrowserGame& game) {
 void Frame() {
     BrowserGame& game = *g_game;
     const double now = emscripten_get_now();
-    if (game.input->hidden()) {
-        // Paused: the clock does not run and nothing sounds while hidden.
-        if (!game.wasHidden) engine::WebAudio::SetMuted(true);
-        game.wasHidden = true;
-        return;
-    }
-    if (game.wasHidden) {
-        engine::WebAudio::SetMuted(false);
-        game.wasHidden = false;
-        game.lastFrameMs = now;
-    }
+    if (game.input->hidden()) return;  // paused (a browser rarely calls while hidden)
     if (game.canvas->UpdateSize()) ApplyCanvasSize(game);
     const double elapsed = std::clamp((now - game.lastFrameMs) / 1000.0, 0.0, kMaxFrameSeconds);
     game.lastFrameMs = now;
@@ -171,6 +160,11 @@ void StorageReady(bool persistent, const std::string& reason) {
         game.render = &engine::RenderService::Install(runtime, *game.renderer);
         game.input = std::make_unique<engine::WebInput>(*game.canvas, runtime.input());
         game.input->SetIgnorePointers(game.options.session.autoplay);  // a person's taps would fight the bot
+        // Hidden: nothing sounds, and the clock takes up again where it was.
+        game.input->onVisibility = [&game](bool hidden) {
+            engine::WebAudio::SetMuted(hidden);
+            if (!hidden) game.lastFrameMs = emscripten_get_now();
+        };
         ApplyCanvasSize(game);
     };
     game.session->onAttempt = [](const AttemptReport& attempt) {

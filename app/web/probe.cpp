@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/time.h"
 #include "engine/ui/rect_transform.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
@@ -26,8 +27,8 @@ bool RiderIsRiding() {
 extern "C" {
 
 // out[0] the rider is riding (0/1), out[1] its sideways offset, out[2] the
-// level number the menu shows, out[3] the coin total. 0 while no level is
-// loaded.
+// level number the menu shows, out[3] the coin total, out[4] the game
+// clock in seconds. 0 while no level is loaded.
 EMSCRIPTEN_KEEPALIVE int skater_probe(double* out) {
     LevelManager* level = LevelManager::Instance();
     if (!level) return 0;
@@ -36,6 +37,7 @@ EMSCRIPTEN_KEEPALIVE int skater_probe(double* out) {
     out[1] = rider ? rider->xOffset() : 0.0;
     out[2] = static_cast<double>(level->currentLevel()) + 1.0;
     out[3] = static_cast<double>(level->CurrentCoin());
+    out[4] = engine::Time::time();
     return 1;
 }
 

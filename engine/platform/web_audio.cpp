@@ -122,6 +122,10 @@ void Register() {
     AudioBackends::Register("webaudio", [](std::string* error) { return WebAudioBackend::Open(error); });
 }
 
-void SetMuted(bool muted) { g_muted = muted; }
+void SetMuted(bool muted) {
+    g_muted = muted;
+    // At once: no frame may come to submit while the page is hidden.
+    if (alcGetCurrentContext()) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
 
 }  // namespace engine::WebAudio

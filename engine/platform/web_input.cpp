@@ -110,8 +110,10 @@ void WebInput::OnMouse(int type, const void* data) {
 }
 
 void WebInput::OnVisibility(bool hidden) {
+    const bool changed = hidden != hidden_;
     hidden_ = hidden;
     router_.ReleaseAll(input_);  // no release would come for what was held
+    if (changed && onVisibility) onVisibility(hidden);
 }
 
 }  // namespace engine

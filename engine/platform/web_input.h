@@ -6,6 +6,8 @@
 // pixels from the canvas's top left and become drawing-buffer pixels from
 // the bottom left. Touches are taken from the page (no scrolling, no
 // zoom, no mouse events made up from them).
+#include <functional>
+
 #include "engine/core/input.h"
 #include "engine/math/vector2.h"
 #include "engine/platform/touch_router.h"
@@ -25,6 +27,9 @@ public:
     void BeginFrame() { router_.BeginFrame(); }
     // The page is hidden (another tab, the phone locked): the game pauses.
     bool hidden() const { return hidden_; }
+    // Called as the page is hidden (true) or shown again (false); browsers
+    // stop animation frames while hidden, so the host hears it here.
+    std::function<void(bool hidden)> onVisibility;
     // Pointer events are dropped (the bot plays) while this is on.
     void SetIgnorePointers(bool ignore) { ignorePointers_ = ignore; }
 

@@ -31,15 +31,20 @@ void EndScreenCamera::DeclareFields(engine::Fields<EndScreenCamera>& f) {
         "_glideSeconds", &EndScreenCamera::_glideSeconds);
 }
 
-bool EndScreenCamera::EndScreenShowing(const LevelManager& flow) const {
-    const engine::CanvasGroup* screen = nullptr;
+bool EndScreenCamera::ShotStarts(const LevelManager& flow) const {
     switch (flow.outcome()) {
-        case LevelManager::Outcome::Completed: screen = flow.levelCompletedCanvas(); break;
-        case LevelManager::Outcome::Failed: screen = flow.levelFailCanvas(); break;
         case LevelManager::Outcome::Playing: return false;
+        case LevelManager::Outcome::Completed: {
+            // As the screen starts to fade in.
+            const engine::CanvasGroup* screen = flow.levelCompletedCanvas();
+            return !screen || screen->alpha() > 0.0f || flow.IsEndScreenShown();
+        }
+        case LevelManager::Outcome::Failed:
+            // Once the screen is up: the crash plays out (its flash and jolt)
+            // through the riding camera first.
+            return flow.IsEndScreenShown();
     }
-    // Without a screen of its own the outcome itself starts the shot.
-    return !screen || screen->alpha() > 0.0f;
+    return false;
 }
 
 void EndScreenCamera::LateUpdate() {
@@ -49,7 +54,7 @@ void EndScreenCamera::LateUpdate() {
     engine::Transform* aim = _aim.get();
     if (!rider || !anchor || !aim || !_camera) return;
     if (!active_) {
-        if (!EndScreenShowing(*flow)) return;
+        if (!ShotStarts(*flow)) return;
         Begin(*rider);
     }
     UpdateGoal(*flow, *rider);

@@ -2,9 +2,11 @@
 // The shot behind an end screen. While the level is played the rider's
 // follow camera rides behind the rider, which after the finish leaves it
 // parked under the finish gate, and after a fall staring into the drop.
-// When an end screen starts to fade in, this camera (a rig of higher
-// priority, off until then) takes over and glides from where the follow
-// camera is to a shot that frames the rider and the road:
+// When the level-completed screen starts to fade in, or once the
+// level-failed screen is up (the crash first plays out through the riding
+// camera), this camera (a rig of higher priority, off until then) takes
+// over and glides from where the follow camera is to a shot that frames
+// the rider and the road:
 //   completed  ahead of the rider and to the side, looking back at the
 //              rider with the road and the finish gate behind;
 //   failed     above and behind the spot where the rider crossed the
@@ -23,7 +25,7 @@ class EndScreenCamera : public engine::Component {
 public:
     EndScreenCamera() = default;
 
-    // True once an end screen has started to show and the shot is live.
+    // True once the shot has taken over.
     bool active() const { return active_; }
     // Where the shot is heading this frame: camera position and aim point.
     engine::Vector3 goalPosition() const { return goalPosition_; }
@@ -36,7 +38,7 @@ protected:
     void LateUpdate() override;
 
 private:
-    bool EndScreenShowing(const LevelManager& flow) const;
+    bool ShotStarts(const LevelManager& flow) const;
     void Begin(const PlayerController& rider);
     void UpdateGoal(const LevelManager& flow, const PlayerController& rider);
 

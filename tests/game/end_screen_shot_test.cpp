@@ -1,8 +1,9 @@
 // The shot behind the end screens, in the game as the bot plays it: after
 // the finish the camera stands clear of the finish gate, ahead of the
 // rider, with the rider in the middle of the picture (between the title
-// and the button) and the gate behind; after a fall it stands over the
-// road where the rider came off, with the road and the rider in view.
+// and the button) and the gate behind; once the failed screen is up, it
+// stands over the road where the rider came off, looking out after a
+// rider gone over the edge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,15 +81,22 @@ TEST_F(EndScreenShot, AfterTheFinishTheRiderIsFramedClearOfTheGate) {
     EXPECT_TRUE(InView(Seen(finish->transform()->position()))) << "with the finish behind";
 }
 
-TEST_F(EndScreenShot, AfterAFallTheRoadAndTheRiderAreInView) {
-    // Tap start, then hold a drag to the right until the board leaves the road.
-    const fs::path fall = data.path() / "fall.jsonl";
-    std::ofstream(fall) << R"({"skater_input": 1, "seed": 3, "levels": 2, "width": 1080, "height": 1920}
+// Taps start, then from `frame` on holds a drag from the middle to `toX`
+// (of 1080).
+std::string DragScript(int frame, int toX) {
+    return R"({"skater_input": 1, "seed": 3, "levels": 2, "width": 1080, "height": 1920}
 {"frame": 60, "pointer": "down", "x": 540, "y": 540}
 {"frame": 61, "pointer": "up", "x": 540, "y": 540}
-{"frame": 150, "pointer": "down", "x": 540, "y": 672}
-{"frame": 151, "pointer": "move", "x": 1000, "y": 672}
+{"frame": )" + std::to_string(frame) +
+           R"(, "pointer": "down", "x": 540, "y": 672}
+{"frame": )" + std::to_string(frame + 1) +
+           R"(, "pointer": "move", "x": )" + std::to_string(toX) + R"(, "y": 672}
 )";
+}
+
+TEST_F(EndScreenShot, AfterAFallOffTheEdgeTheRoadWhereTheRiderLeftIsInView) {
+    const fs::path fall = data.path() / "fall.jsonl";
+    std::ofstream(fall) << DragScript(150, 1000);
     SessionOptions options;
     options.headless = true;
     options.replay = fall.string();
@@ -96,18 +104,20 @@ TEST_F(EndScreenShot, AfterAFallTheRoadAndTheRiderAreInView) {
     ASSERT_TRUE(session.Start()) << session.error();
     ASSERT_TRUE(PlayToTheEndScreen(session));
     ASSERT_EQ(LevelManager::Instance()->outcome(), LevelManager::Outcome::Failed);
+    for (int i = 0; i < 60; ++i) session.Step();  // the shot glides in once the screen is up
 
-    const Vector3 camera = engine::Camera::main()->transform()->position();
+    const engine::Transform* camera = engine::Camera::main()->transform();
     const engine::Transform* track = Rider().pathFollower()->transform();
     const engine::Transform* body = Rider().followCamera()->m_LookAt.get();
     ASSERT_NE(body, nullptr) << "the riding camera watches the ragdoll";
-    EXPECT_GT(camera.y, track->position().y + 3.0f) << "over the road";
+    EXPECT_GT(camera->position().y, track->position().y + 3.0f) << "over the road";
     // The road a metre in from the middle on the side the rider left by
-    // (every road is at least four metres wide).
+    // (every road is at least four metres wide), and the camera looking
+    // out that way.
     const float side = Vector3::Dot(body->position() - track->position(), track->right()) > 0.0f ? 1.0f : -1.0f;
     EXPECT_GT(side, 0.0f) << "the drag to the right took the rider off the right edge";
     EXPECT_TRUE(InView(Seen(track->position() + track->right() * side))) << "the road where the rider came off";
-    EXPECT_TRUE(InView(Seen(body->position()))) << "the rider";
+    EXPECT_GT(Vector3::Dot(camera->forward(), track->right()) * side, 0.0f) << "looking out after the rider";
 }
 
 }  // namespace

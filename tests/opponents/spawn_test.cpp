@@ -3,6 +3,9 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/sphere_collider.h"
+#include "game/track/ai_start_trigger.h"
 #include "tests/opponents/opponent_scene.h"
 
 namespace opponents_test {
@@ -95,6 +98,42 @@ TEST_F(Spawning, StartAndStopSwitchEveryOpponent) {
     ai->StartAI();
     Frames(60);
     for (const auto& opponent : ai->AIList()) EXPECT_GT(Skater(opponent.get())->VelocityF(), 1.0f);
+}
+
+TEST_F(Spawning, AStartGateHoldsThemUntilSomethingElseRidesIn) {
+    json manager = {{"name", "Opponents"}, {"id", "opponents"},
+                    {"components", json::array({{{"type", "AIManager"}, {"_aiCount", 2}, {"_aiTemplates", {"Opponent"}},
+                                                 {"_startPositions", {{{"ref", "Start0"}}, {{"ref", "Start1"}}}}}})},
+                    {"children", json::array({{{"name", "Gate"}, {"position", Vec({0, 1, 0})},
+                                               {"components", json::array({
+                                                   {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {8, 2, 0.4}}},
+                                                   {{"type", "AIStartTrigger"}, {"_aiManager", {{"ref", "opponents"}}}}})}}})}};
+    json objects = StartPositions(2);
+    objects.push_back(manager);
+    Build(objects);
+    ASSERT_FALSE(HasFatalFailure());
+    ai = Root("Opponents")->GetComponent<AIManager>();
+    auto* gate = Root("Opponents")->transform()->Find("Gate")->gameObject()->GetComponent<AIStartTrigger>();
+    Frames(30);
+    ASSERT_EQ(ai->AIList().size(), 2u);
+    for (const auto& opponent : ai->AIList()) EXPECT_FALSE(opponent->IsGameRunnig()) << "held from the start";
+
+    // An opponent in the gate is not the start.
+    Body(ai->AIList()[0].get())->transform()->SetPosition({0, 0.5f, 0});
+    Frames(3);
+    EXPECT_FALSE(gate->Released());
+    Body(ai->AIList()[0].get())->transform()->SetPosition({-1, 0.05f, 4});
+
+    // Anything else riding in starts them all.
+    GameObject* rider = GameObject::Create("Rider");
+    rider->transform()->SetPosition({0, 0.5f, -3});
+    auto* body = rider->AddComponent<engine::Rigidbody>();
+    body->SetUseGravity(false);
+    rider->AddComponent<engine::SphereCollider>();
+    body->SetVelocity({0, 0, 10});
+    Frames(30);
+    EXPECT_TRUE(gate->Released());
+    for (const auto& opponent : ai->AIList()) EXPECT_TRUE(opponent->IsGameRunnig());
 }
 
 TEST_F(Spawning, LevelDataFaultsAreReportedAndCreateWhatTheyCan) {

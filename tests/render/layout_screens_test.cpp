@@ -58,7 +58,7 @@ TEST_P(LayoutScreens, TheLevelFailedScreen) {
         Frames(1);
     ASSERT_EQ(LevelManager::Instance()->outcome(), LevelManager::Outcome::Failed) << "the rider left the road";
     runtime.input().PointerUp({from.x + width_ * 0.45f, from.y});
-    Frames(90);
+    Frames(150);  // the screen fades in, then the shot glides to the road
     ASSERT_TRUE(LevelManager::Instance()->IsEndScreenShown());
     ExpectSoundLayout("failed", {"LevelFailed/Title", "RestartButton", "RestartButton/Label"});
 }

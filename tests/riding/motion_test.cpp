@@ -219,6 +219,37 @@ TEST_F(Motion, GroundUpToTheProbeRaysLengthBelowStillCounts) {
     EXPECT_FALSE(rider->isFail()) << "the shoulder is within the probes' reach";
 }
 
+TEST_F(Motion, TheBodyEasesTowardItsOffsetAndTheTrackAheadAndKeepsItsOwnHeight) {
+    SceneOptions options;
+    options.initPosition = 125.0f;  // a long straight ahead
+    Build(options);
+    engine::Rigidbody& body = *rider->rigidPhysic()->Body();
+    const float ground = body.position().y;
+    body.SetPosition(body.position() + Vector3{0.0f, 2.0f, 0.0f});  // dropped onto the road
+    StartRun();
+    Press(touchPoint);
+    Frame();
+    MoveTo({touchPoint.x + 0.05f * kScreen, touchPoint.y});
+    Frames(10);
+    EXPECT_GT(body.position().y, ground + 1.0f) << "height is the physics body's own: it falls, it is not set";
+    EXPECT_GT(rider->xOffset(), 0.0f);
+    EXPECT_LT(rider->xOffset(), rider->tempXOffset()) << "the offset trails its target";
+    Release({touchPoint.x + 0.05f * kScreen, touchPoint.y});
+    Frames(2);  // the target holds still now: the offset is still on its way
+    EXPECT_GT(rider->tempXOffset() - rider->xOffset(), 0.01f);
+    Frames(120);
+    EXPECT_NEAR(rider->xOffset(), rider->tempXOffset(), 0.02f);
+    EXPECT_NEAR(body.position().y, ground, 0.1f);
+
+    // Turned away, it swings back toward the track ahead over several steps.
+    const Vector3 ahead = rider->lookPosition().normalized();
+    rider->transform()->SetRotation(engine::Quaternion::Euler(0.0f, 90.0f, 0.0f) * rider->transform()->rotation());
+    Frames(2);  // at least one physics step
+    EXPECT_LT(Vector3::Dot(rider->transform()->forward(), ahead), 0.9f);
+    Frames(60);
+    EXPECT_GT(Vector3::Dot(rider->transform()->forward(), rider->lookPosition().normalized()), 0.99f);
+}
+
 TEST_F(Motion, WithOneProbeMissingTheOtherStillFindsTheEdge) {
     SceneOptions options;
     options.initPosition = 125.0f;

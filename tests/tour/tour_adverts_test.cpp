@@ -177,5 +177,17 @@ TEST_F(TourAdverts, TheShopsAdvertButtonBuysTheSelectedItemOnceTheAdvertIsWatche
     EXPECT_EQ(Shop()->Coins(), 0) << "paid by the advert, not by coins";
 }
 
+TEST_F(TourAdverts, GoingOnToTheNextLevelShowsAnInterstitialWhenOneIsReady) {
+    network.AdvertIsReady(false, true);
+    StartRiding();
+    Host()->level()->LevelCompleted();
+    Seconds(2.0);
+    ASSERT_TRUE(FramesUntil(600, [] { return !UI()->IsNextUnlockFilling(); }));
+    EXPECT_TRUE(network.ShownInterstitials().empty()) << "not during the level";
+    TapAndSettle(MenuButton("LevelCompletedMenu/Panel/NextLevelButton"), 0.1);
+    ASSERT_EQ(network.ShownInterstitials().size(), 1u);
+    ASSERT_TRUE(NextLevelMenu());
+}
+
 }  // namespace
 }  // namespace tour_test

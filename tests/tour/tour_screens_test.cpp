@@ -7,6 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/renderer.h"
+#include "engine/graphics/shader.h"
+#include "shell/shop/customization_texture.h"
+#include "engine/services/haptics.h"
 #include "engine/ui/image.h"
 #include "game/level/game_manager.h"
 #include "game/level/player_state.h"
@@ -60,6 +63,9 @@ TEST_F(TourScreens, TheMainMenuStartsTheLevelAndItsSettingsSwitchSoundAndVibrati
     TapAndSettle(MenuButton("MainMenu/SettingsPanel/SoundButton"), 0.3);
     EXPECT_NE(Morvane::Audio()->AudioEnabled(), soundBefore);
     EXPECT_EQ(Preferences::GetInt("AudioEnabled", -1), soundBefore ? 0 : 1) << "the switch is saved at once";
+    const bool vibrationBefore = Haptics::VibrationEnabled();
+    TapAndSettle(MenuButton("MainMenu/SettingsPanel/VibrationButton"), 0.3);
+    EXPECT_NE(Haptics::VibrationEnabled(), vibrationBefore);
     TapAndSettle(MenuButton("MainMenu/SettingsButton"));
     EXPECT_FALSE(UI()->SettingsPanelVisible());
 
@@ -128,7 +134,14 @@ TEST_F(TourScreens, EveryShopTabListsItsItemsAndAPurchaseDressesTheRider) {
     const auto* deckItem = Shop()->GetActiveCustomization("Deck");
     ASSERT_NE(deckItem, nullptr);
     EXPECT_NE(deckItem->ID(), "deck_bare");
-    ASSERT_NE(Look().deck(), nullptr) << "the tour gives the rider a deck";
+    ASSERT_NE(Look().deck(), nullptr);
+    const auto* picture = dynamic_cast<const MorvaneNamespace::CustomizationTexture*>(deckItem);
+    ASSERT_NE(picture, nullptr);
+    Renderer* deck = Look().deck()->gameObject()->GetComponent<Renderer>();
+    bool shown = false;
+    for (const TextureSlot& slot : deck->material()->textures())
+        shown = shown || (slot.id == Shader::PropertyToID("_MainTex") && slot.texture == picture->Texture()->name);
+    EXPECT_TRUE(shown) << "the deck shows the won picture";
 
     // Hat: the cap sits in the hat slot.
     TapAndSettle(Shop()->ShopTabs()[2]->Button(), 0.5);

@@ -64,7 +64,7 @@ async function steer(page, dx, until) {
 
 async function waitUntilRiding(page) {
   await page.waitForFunction(() => {
-    const out = Module._malloc(32);
+    const out = Module._malloc(40);
     Module._skater_probe(out);
     const riding = Module.getValue(out, 'double') === 1;
     Module._free(out);
@@ -130,6 +130,27 @@ test('the bot plays two levels, progress survives a reload and the save file dec
   const shown = execFileSync(DESKTOP_SKATER, ['save', 'show', file], { encoding: 'utf8' });
   assert.match(shown, /MorvaneNamespace/, shown);
   fs.rmSync(dir, { recursive: true, force: true });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('while the page is hidden the game clock stands still', async () => {
+  const context = await fresh();
+  const { page, problems } = await h.openGame(context, env.base);
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await h.sleep(300);
+  await setHidden(true);
+  const hiddenAt = (await h.probe(page)).time;
+  await h.sleep(1500);
+  assert.equal((await h.probe(page)).time, hiddenAt, 'no game time passes while hidden');
+  await setHidden(false);
+  await h.sleep(1000);
+  const later = (await h.probe(page)).time;
+  assert.ok(later > hiddenAt && later - hiddenAt < 1.2, `the clock goes on from where it stood: ${hiddenAt} then ${later}`);
   assert.deepEqual(problems, []);
   await context.close();
 });

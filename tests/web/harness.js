@@ -52,14 +52,14 @@ async function waitForMenu(page, timeout = 60000) {
 }
 
 // The rider and level as the game has them: riding, sideways offset,
-// level number, coin total (null before a level is loaded).
+// level number, coin total, game clock (null before a level is loaded).
 async function probe(page) {
   return page.evaluate(() => {
-    const out = Module._malloc(32);
+    const out = Module._malloc(40);
     const ok = Module._skater_probe(out);
-    const v = [0, 1, 2, 3].map((i) => Module.getValue(out + 8 * i, 'double'));
+    const v = [0, 1, 2, 3, 4].map((i) => Module.getValue(out + 8 * i, 'double'));
     Module._free(out);
-    return ok ? { riding: v[0] === 1, offset: v[1], level: v[2], coins: v[3] } : null;
+    return ok ? { riding: v[0] === 1, offset: v[1], level: v[2], coins: v[3], time: v[4] } : null;
   });
 }
 

@@ -192,10 +192,7 @@ void TourBot::PlanShop(long long frame, std::vector<InputEvent>& out) {
             return;
         }
     }
-    if (Tap(frame, buy, out)) {
-        boughtThisVisit_ = true;
-        ++purchases_;
-    }
+    if (Tap(frame, buy, out)) boughtThisVisit_ = true;
     Wait(frame, 0.6f, 1.0f);
 }
 
@@ -241,7 +238,6 @@ void TourBot::PlanLevelEnd(long long frame, bool completed, std::vector<InputEve
     if (!equippedThisLevel_ && ui->IsVisible(UIElementType::NextUnlockPanel)) {
         if (Tap(frame, Under(ui, "MenusCanvas/NextUnlockPanel/Panel/EquipButton"), out)) {
             equippedThisLevel_ = true;
-            ++equippedFreeUnlocks_;
             Wait(frame, 0.5f, 0.8f);
             return;
         }

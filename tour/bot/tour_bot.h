@@ -30,10 +30,6 @@ public:
     // show now, and appends it to `out`.
     void Plan(long long frame, int screenWidth, int screenHeight, std::vector<InputEvent>& out);
 
-    // What it has done so far, for reports and tests.
-    int purchases() const { return purchases_; }
-    int equippedFreeUnlocks() const { return equippedFreeUnlocks_; }
-
 private:
     void PlanMenu(long long frame, std::vector<InputEvent>& out);
     void PlanShop(long long frame, std::vector<InputEvent>& out);
@@ -57,8 +53,6 @@ private:
     bool chosen_ = false;
     bool boughtThisVisit_ = false;
     bool equippedThisLevel_ = false;
-    int purchases_ = 0;
-    int equippedFreeUnlocks_ = 0;
 };
 
 }  // namespace tour

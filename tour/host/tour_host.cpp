@@ -258,11 +258,11 @@ void TourHost::EndLevel(bool completed) {
     phase_ = Phase::Completed;
     const int64_t picked = CoinsPickedUp();
     if (ShopModule* shop = Morvane::Shop()) shop->IncrementCoins(picked, true);
-    lastScore_ = ScoreOf(picked, coinsInLevel_);
+    const int score = ScoreOf(picked, coinsInLevel_);
     bool bonus = false;
     // Without a configured gallery (reported once) no score is kept.
     if (gallery && gallery->Configuration() && !playingLevelID_.empty()) {
-        gallery->SubmitScore(playingLevelID_, lastScore_);
+        gallery->SubmitScore(playingLevelID_, score);
         bonus = gallery->PlayingBonusLevel();
     }
     nextUnlockPlayed_ = false;

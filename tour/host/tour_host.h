@@ -59,8 +59,6 @@ public:
     int64_t CoinsPickedUp() const;
     // Sum of the level's coins, the score's 100 %.
     int64_t CoinsInLevel() const { return coinsInLevel_; }
-    // The last completed level's score, -1 before any.
-    int LastScore() const { return lastScore_; }
     int levelSceneBuildIndex() const { return levelSceneBuildIndex_; }
 
     // The score of `picked` out of `inLevel` coins: a whole percentage,
@@ -112,7 +110,6 @@ private:
     engine::Ref<LevelManager> level_;
     int64_t coinsAtStart_ = 0;
     int64_t coinsInLevel_ = 0;
-    int lastScore_ = -1;
     bool nextUnlockPlayed_ = false;
     std::string playingLevelID_;
     // The level played while the gallery has no configuration.
