@@ -9,12 +9,18 @@
 // those warm frames, which must be none. Needs a display (run under
 // xvfb-run without one).
 //
+// On a busy machine the wall-clock figures mostly measure the wait for a
+// core; frame_cpu_* is the processor time the frame took on the calling
+// thread, which with LP_NUM_THREADS=0 (Mesa's software renderer drawing on
+// that thread) is the whole frame's work whatever else the machine runs.
+//
 //   render_bench [--size=WIDTHxHEIGHT] [benchmark flags]   (default 540x960)
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +50,12 @@ PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
     PlayerState* state = level ? level->playerState() : nullptr;
     return state ? state->Controller() : nullptr;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -102,10 +114,11 @@ void BM_GameFrames(benchmark::State& state) {
         for (int i = 0; i < kWarmFrames; ++i) step();
         glFinish();
 
-        std::vector<double> simulation, drawing, whole;
+        std::vector<double> simulation, drawing, whole, cpu;
         simulation.reserve(kFrames);
         drawing.reserve(kFrames);
         whole.reserve(kFrames);
+        cpu.reserve(kFrames);
         long long warmAllocations = 0;
         int running = 0;
         for (int i = 0; i < kFrames; ++i) {
@@ -113,6 +126,7 @@ void BM_GameFrames(benchmark::State& state) {
             // survey of each new level) is neither timed nor counted.
             bot.Feed(frame++, w, h, runtime.input());
             const long long allocationsBefore = testing_support::AllocationCount();
+            const double cpuStart = ThreadSeconds();
             const auto start = std::chrono::steady_clock::now();
             runtime.Tick(1.0 / 60);
             const auto ticked = std::chrono::steady_clock::now();
@@ -124,6 +138,7 @@ void BM_GameFrames(benchmark::State& state) {
             window.SwapBuffers();
             glFinish();
             const auto swapped = std::chrono::steady_clock::now();
+            cpu.push_back(ThreadSeconds() - cpuStart);
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
             whole.push_back(std::chrono::duration<double>(swapped - start).count());
@@ -137,6 +152,8 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["draw_p99_ms"] = Percentile(drawing, 0.99) * 1e3;
         state.counters["frame_median_ms"] = Percentile(whole, 0.5) * 1e3;
         state.counters["frame_p99_ms"] = Percentile(whole, 0.99) * 1e3;
+        state.counters["frame_cpu_median_ms"] = Percentile(cpu, 0.5) * 1e3;
+        state.counters["frame_cpu_p99_ms"] = Percentile(cpu, 0.99) * 1e3;
         state.counters["width"] = w;
         state.counters["height"] = h;
         state.counters["warm_allocations"] = static_cast<double>(warmAllocations);

@@ -23,7 +23,9 @@ class MotionPoseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = Assets::Root();
-        folder_ = std::filesystem::temp_directory_path() / "skater-motion-pose-test";
+        // A folder per test: ctest runs them side by side.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() / ("skater-motion-pose-" + std::string(info->name()));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_ / "motions");
         Assets::SetRoot(folder_);

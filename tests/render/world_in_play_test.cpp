@@ -20,9 +20,12 @@
 #include "engine/anim/animator.h"
 #include "engine/camera/camera.h"
 #include "engine/camera/virtual_camera.h"
+#include "engine/core/assets.h"
+#include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/graphics/environment.h"
 #include "engine/graphics/mesh_renderer.h"
+#include "engine/physics/box_collider.h"
 #include "engine/render/png_file.h"
 #include "engine/render/scene_renderer.h"
 #include "engine/storage/data_folder.h"
@@ -30,6 +33,7 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
+#include "game/riding/anim_character.h"
 #include "game/riding/player_controller.h"
 #include "shell/core/morvane.h"
 #include "tests/render/render_fixture.h"
@@ -43,17 +47,40 @@ struct ScreenShape {
 };
 constexpr ScreenShape kShapes[] = {{540, 960, "Phone"}, {720, 1280, "LargePhone"}, {1280, 720, "Landscape"}};
 
-// The levels of the game scene and the zenith of the theme each is dressed in.
-struct ThemedLevel {
-    int level;
-    const char* theme;
+// The themes by the zenith of their sky.
+struct Theme {
+    const char* name;
     Color zenith;
 };
-constexpr ThemedLevel kThemes[] = {{0, "Park", {0.26f, 0.52f, 0.9f}},
-                                   {2, "Street", {0.3f, 0.55f, 0.88f}},
-                                   {4, "Seaside", {0.22f, 0.55f, 0.92f}},
-                                   {7, "Desert", {0.32f, 0.56f, 0.86f}},
-                                   {11, "Night", {0.03f, 0.04f, 0.12f}}};
+constexpr Theme kThemes[] = {{"Park", {0.26f, 0.52f, 0.9f}},
+                             {"Street", {0.3f, 0.55f, 0.88f}},
+                             {"Seaside", {0.22f, 0.55f, 0.92f}},
+                             {"Desert", {0.32f, 0.56f, 0.86f}},
+                             {"Night", {0.03f, 0.04f, 0.12f}}};
+
+// The first level of the game scene dressed in `theme`, read from the
+// scene itself (the level plans change; the themes stay), or -1.
+int FirstLevelIn(const Theme& theme) {
+    const auto text = Assets::ReadText("scenes/Game.json");
+    if (!text) return -1;
+    const Json scene = Json::parse(*text);
+    std::vector<std::string> order;
+    for (const Json& o : scene["objects"])
+        if (o.value("name", "") == "LevelManager")
+            for (const Json& r : o["components"][0]["_levels"]) order.push_back(r["ref"].get<std::string>());
+    for (size_t i = 0; i < order.size(); ++i)
+        for (const Json& o : scene["objects"]) {
+            if (o.value("id", "") != order[i]) continue;
+            for (const Json& child : o.value("children", Json::array()))
+                if (child.value("name", "") == "Environment") {
+                    const Json& z = child["components"][0]["_skyZenith"];
+                    if (std::abs(z[0].get<float>() - theme.zenith.r) < 1e-3f &&
+                        std::abs(z[2].get<float>() - theme.zenith.b) < 1e-3f)
+                        return static_cast<int>(i);
+                }
+        }
+    return -1;
+}
 
 struct Picture {
     int width = 0, height = 0;
@@ -167,22 +194,24 @@ protected:
 };
 
 struct ThemeCase {
-    ThemedLevel theme;
+    Theme theme;
     ScreenShape shape;
 };
 class WorldThemeTest : public WorldScreenTest, public ::testing::WithParamInterface<ThemeCase> {};
 
 std::vector<ThemeCase> AllThemesOnAllShapes() {
     std::vector<ThemeCase> cases;
-    for (const ThemedLevel& t : kThemes)
+    for (const Theme& t : kThemes)
         for (const ScreenShape& s : kShapes) cases.push_back({t, s});
     return cases;
 }
 
 TEST_P(WorldThemeTest, ALevelInPlayShowsItsThemeTheRiderWhereTheCameraPutsItAndItsShadow) {
     const ThemeCase c = GetParam();
-    Start(c.theme.level, c.shape, std::string(c.theme.theme) + c.shape.name);
-    ASSERT_TRUE(StartRiding(200)) << "the bot rides level " << c.theme.level + 1;
+    const int level = FirstLevelIn(c.theme);
+    ASSERT_GE(level, 0) << "a level is dressed as " << c.theme.name;
+    Start(level, c.shape, std::string(c.theme.name) + c.shape.name);
+    ASSERT_TRUE(StartRiding(200)) << "the bot rides level " << level + 1;
     const Environment* environment = Environment::current();
     ASSERT_NE(environment, nullptr) << "the level brings its environment";
 
@@ -246,18 +275,21 @@ TEST_P(WorldThemeTest, ALevelInPlayShowsItsThemeTheRiderWhereTheCameraPutsItAndI
 
 INSTANTIATE_TEST_SUITE_P(EveryThemeEveryShape, WorldThemeTest, ::testing::ValuesIn(AllThemesOnAllShapes()),
                          [](const ::testing::TestParamInfo<ThemeCase>& info) {
-                             return std::string(info.param.theme.theme) + info.param.shape.name;
+                             return std::string(info.param.theme.name) + info.param.shape.name;
                          });
 
 class WorldShapeTest : public WorldScreenTest, public ::testing::WithParamInterface<ScreenShape> {};
 
 TEST_P(WorldShapeTest, InAnOllieTheBoardLeavesTheRoadUnderTheRider) {
     Start(0, GetParam(), std::string("Ollie") + GetParam().name);
-    ASSERT_TRUE(StartRiding(0));
+    ASSERT_TRUE(StartRiding(200));
     Animator* figure = Find("Player/Model")->gameObject()->GetComponent<Animator>();
+    AnimCharacter* character = Find("Player")->gameObject()->GetComponent<AnimCharacter>();
     ASSERT_NE(figure, nullptr);
-    // The first level's trick trigger plays an ollie; wait for its top.
-    ASSERT_TRUE(BotFramesUntil(1500, [&] {
+    ASSERT_NE(character, nullptr);
+    // As a trick trigger on the road does (the rider's skills: kickflip, ollie, shuvit).
+    character->UseSkill(1);
+    ASSERT_TRUE(BotFramesUntil(120, [&] {
         return figure->currentStateName() == "Ollie" && figure->GetCurrentAnimatorStateInfo(0).normalizedTime > 0.5f;
     })) << "the rider reached the trick";
     Transform* board = Find("Player/Model/Board");
@@ -289,36 +321,45 @@ TEST_P(WorldShapeTest, InAnOllieTheBoardLeavesTheRoadUnderTheRider) {
 TEST_P(WorldShapeTest, ACrashFlashesAndJoltsTheCamera) {
     Start(0, GetParam(), std::string("Crash") + GetParam().name);
     ASSERT_TRUE(StartRiding(200));
-    // The bot lets go; a held drag to the left then runs the rider into the
-    // first level's barrier on that side.
-    const Vector2 from{shape_.width * 0.5f, shape_.height * 0.5f};
-    runtime.input().PointerUp(from);
-    runtime.Tick(1.0 / 60);
-    runtime.input().PointerDown(from);
-    runtime.Tick(1.0 / 60);
+    // A barrier across the road a few metres ahead, as the level tool
+    // places crash zones; the rider rides on into it.
+    Transform* player = Find("Player");
+    GameObject* barrier = GameObject::Create("Barrier");
+    barrier->SetTag("Crash");
+    barrier->transform()->SetPosition(player->position() + player->forward() * 6.0f + Vector3{0, 0.6f, 0});
+    barrier->transform()->SetRotation(player->rotation());
+    BoxCollider* volume = barrier->AddComponent<BoxCollider>();
+    volume->SetSize({12.0f, 1.2f, 0.8f});
+    volume->SetIsTrigger(true);
     LevelManager* level = LevelManager::Instance();
-    for (int i = 0; i < 2400 && level->IsContinue(); ++i) {
-        runtime.input().PointerMove({from.x - shape_.width * 0.4f, from.y});
-        runtime.Tick(1.0 / 60);
-    }
+    for (int i = 0; i < 240 && level->IsContinue(); ++i) runtime.Tick(1.0 / 60);
     ASSERT_FALSE(level->IsContinue()) << "the run ended; rider at " << Rider()->Distance() << " m, lane "
                                       << Rider()->xOffset();
     VirtualCamera* camera = Find("FollowCamera")->gameObject()->GetComponent<VirtualCamera>();
     ASSERT_NE(camera, nullptr);
-    EXPECT_GT(camera->noise().impulseStrength(), 1.0f) << "the impact jolts the camera";
+    const float jolt = camera->noise().impulseStrength();
+    EXPECT_GT(jolt, 1.0f) << "the impact jolts the camera";
+    // From here every frame is drawn, as in the game: the camera rig moves
+    // (and shakes) as it draws.
+    service_->SetEnabled(true);
     runtime.Tick(1.0 / 60);
     runtime.Tick(1.0 / 60);
     const Picture crash = Draw("Crash");
+    Find("Player/HitParticle")->gameObject()->SetActive(false);
+    const Picture unlit = Draw("CrashNoFlash");
+    Find("Player/HitParticle")->gameObject()->SetActive(true);
     int hx = 0, hy = 0;
     ASSERT_TRUE(Project(Find("Player/HitParticle")->position(), hx, hy));
     const int r = shape_.height / 12;
-    int bright = 0, all = 0;
+    int flashed = 0, all = 0;
     for (int y = std::max(0, hy - r); y < std::min(crash.height, hy + r); ++y)
         for (int x = std::max(0, hx - r); x < std::min(crash.width, hx + r); ++x, ++all)
-            if (crash.At(x, y).brightness() > 225) ++bright;
-    EXPECT_GT(static_cast<double>(bright) / all, 0.25) << "a flash where the rider hit";
-    for (int i = 0; i < 40; ++i) runtime.Tick(1.0 / 60);
-    EXPECT_EQ(camera->noise().impulseStrength(), 0.0f) << "the jolt is short";
+            if (Luma(crash.At(x, y)) - Luma(unlit.At(x, y)) > 40) ++flashed;
+    EXPECT_GT(static_cast<double>(flashed) / all, 0.25) << "a flash where the rider hit";
+    for (int i = 0; i < 10; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_LT(camera->noise().impulseStrength(), jolt * 0.6f) << "the jolt dies away";
+    for (int i = 0; i < 30; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(camera->noise().impulseStrength(), 0.0f) << "and is over within half a second, end-screen camera or not";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, WorldShapeTest, ::testing::ValuesIn(kShapes),
