@@ -14,7 +14,9 @@
 // thread, which with LP_NUM_THREADS=0 (Mesa's software renderer drawing on
 // that thread) is the whole frame's work whatever else the machine runs.
 //
-//   render_bench [--size=WIDTHxHEIGHT] [benchmark flags]   (default 540x960)
+//   render_bench [--size=WIDTHxHEIGHT] [--world-megapixels=M] [benchmark flags]
+//   (default 540x960, and the renderer's own world budget; 0 draws the world
+//   at full size)
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -45,6 +47,8 @@
 namespace {
 
 int gWidth = 540, gHeight = 960;
+// Below 0: the renderer's own budget for the world's pixels.
+float gWorldMegapixels = -1.0f;
 
 PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
@@ -81,6 +85,11 @@ void BM_GameFrames(benchmark::State& state) {
         if (!renderer.Init()) {
             state.SkipWithError(renderer.error().c_str());
             return;
+        }
+        if (gWorldMegapixels >= 0) {
+            engine::WorldResolution resolution = renderer.worldResolution();
+            resolution.maxMegapixels = gWorldMegapixels;
+            renderer.SetWorldResolution(resolution);
         }
         // A fresh player in a folder of its own: level 1, and nothing of
         // the user's own saves is touched.
@@ -156,16 +165,31 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["frame_cpu_p99_ms"] = Percentile(cpu, 0.99) * 1e3;
         state.counters["width"] = w;
         state.counters["height"] = h;
+        state.counters["world_width"] = renderer.worldSize().width;
+        state.counters["world_height"] = renderer.worldSize().height;
         state.counters["warm_allocations"] = static_cast<double>(warmAllocations);
     }
 }
 BENCHMARK(BM_GameFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Takes --size=WIDTHxHEIGHT out of the arguments; false when it is malformed.
-bool TakeSizeOption(int& argc, char** argv) {
+// Takes --size=WIDTHxHEIGHT and --world-megapixels=M out of the arguments;
+// false when one is malformed.
+bool TakeOwnOptions(int& argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strncmp(arg, "--world-megapixels=", 19) == 0) {
+            float megapixels = -1.0f;
+            char tail = 0;
+            if (std::sscanf(arg + 19, "%f%c", &megapixels, &tail) != 1 || !(megapixels >= 0.0f) ||
+                megapixels > 100.0f) {
+                std::fprintf(stderr, "render_bench: --world-megapixels wants a number from 0 to 100, got \"%s\"\n",
+                             arg + 19);
+                return false;
+            }
+            gWorldMegapixels = megapixels;
+            continue;
+        }
         if (std::strncmp(arg, "--size=", 7) != 0) {
             argv[kept++] = argv[i];
             continue;
@@ -188,7 +212,7 @@ bool TakeSizeOption(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!TakeSizeOption(argc, argv)) return 2;
+    if (!TakeOwnOptions(argc, argv)) return 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

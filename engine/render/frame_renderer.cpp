@@ -42,9 +42,23 @@ bool FrameRenderer::Init() {
 void FrameRenderer::Draw(int width, int height) {
     if (!ready_) return;
     if (!target_.Resize(width, height)) return;
-    target_.Bind();
     const auto start = std::chrono::steady_clock::now();
-    scene_->Draw(target_.width(), target_.height());
+    const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
+    const bool smaller = (world.width != target_.width() || world.height != target_.height()) &&
+                         worldTarget_.Resize(world.width, world.height);
+    // The scene keeps the full picture's shape, so the camera projects the
+    // same whatever size the world is drawn at.
+    if (smaller) {
+        worldTarget_.Bind();
+        scene_->Draw(target_.width(), target_.height());
+        worldTarget_.StretchTo(target_);
+        worldSize_ = world;
+    } else {
+        target_.Bind();
+        scene_->Draw(target_.width(), target_.height());
+        worldSize_ = {target_.width(), target_.height()};
+    }
+    target_.Bind();
     timings_.sceneSeconds = SecondsSince(start);
     const auto interfaceStart = std::chrono::steady_clock::now();
     interface_->Draw(target_.width(), target_.height());

@@ -1,7 +1,9 @@
 #pragma once
 // Draws one frame of the current runtime into an off-screen picture: the
 // sky, the scene seen by the main camera, then the interface. The window
-// shows the picture; screenshots and screen tests read it back.
+// shows the picture; screenshots and screen tests read it back. The world
+// may be drawn smaller and stretched over the picture (WorldResolution);
+// the interface is always drawn at the picture's full size.
 //
 // The render service calls Draw from the runtime's Render hook, when every
 // late-frame hook and the services that finish a frame (the camera rig,
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/render/render_target.h"
+#include "engine/render/world_resolution.h"
 
 namespace engine {
 
@@ -45,6 +48,12 @@ public:
     void ReadPixels(std::vector<uint8_t>& rgba) const { target_.ReadPixels(rgba); }
     int width() const { return target_.width(); }
     int height() const { return target_.height(); }
+
+    // Takes effect from the next Draw.
+    void SetWorldResolution(const WorldResolution& resolution) { worldResolution_ = resolution; }
+    const WorldResolution& worldResolution() const { return worldResolution_; }
+    // The size the world was last drawn at.
+    PixelSize worldSize() const { return worldSize_; }
     long long framesDrawn() const { return framesDrawn_; }
 
     InterfaceRenderer& interface() { return *interface_; }
@@ -57,6 +66,9 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<InterfaceRenderer> interface_;
     RenderTarget target_;
+    RenderTarget worldTarget_;  // used only while the world is drawn smaller
+    WorldResolution worldResolution_;
+    PixelSize worldSize_;
     FrameTimings timings_;
     std::string error_;
     long long framesDrawn_ = 0;

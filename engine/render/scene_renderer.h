@@ -53,7 +53,8 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     bool Init(TextureCache& textures, std::string* error);
-    // Draws into the bound target of `width` × `height` pixels.
+    // Draws into the bound target's viewport, seen at the shape of a
+    // `width` × `height` picture.
     void Draw(int width, int height);
 
     // Map by default; blob shadows when asked for, or when the driver

@@ -102,6 +102,21 @@ TEST_F(InterfaceTest, AButtonIsDrawnWhereItsRectangleIsWithItsLabelOnIt) {
     EXPECT_FALSE(IsGreen(halfAt((x0 - 10) / 2, (y0 + y1) / 4)));
 }
 
+TEST_F(InterfaceTest, TextStaysAtFullResolutionWhenTheWorldIsDrawnSmaller) {
+    MakeLabel("Level 12 - 34 coins", {0, 0}, {1000, 200}, 72);
+    renderer_->SetWorldResolution({0.0f, 0.5f});
+    Frames(1);
+    const std::vector<uint8_t> full = pixels_;
+    ASSERT_GT(Fraction(0, 0, kWidth, kHeight, IsBright), 0.002) << "the label is drawn";
+    renderer_->SetWorldResolution({0.01f, 0.5f});
+    Frames(1);
+    EXPECT_EQ(renderer_->worldSize().width, kWidth / 2);
+    EXPECT_EQ(renderer_->worldSize().height, kHeight / 2);
+    // Over the same (empty, black) world the label's pixels are exactly
+    // those drawn with the world at full size: nothing of it was stretched.
+    EXPECT_TRUE(full == pixels_);
+}
+
 TEST_F(InterfaceTest, WhatTheEventSystemHitsIsWhatIsDrawnThere) {
     // Overlaps of every kind: siblings, a child over its parent, a nested
     // canvas, and a second root canvas sorted above the first.
