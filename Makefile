@@ -6,6 +6,7 @@ PORT ?= 8080
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 ARGS ?=
+SANITIZE_ATTEMPTS ?= 10
 
 .PHONY: all deps configure build run test test-sanitize bench fuzz clean web serve web-bench
 

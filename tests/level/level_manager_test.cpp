@@ -2,8 +2,13 @@
 // flows save and report, and how tampered progress is read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "engine/storage/file_io.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
@@ -103,6 +108,37 @@ TEST_F(LevelManagerTest, SavedLevelSevenOfFiveCompletesToEight) {
     EXPECT_EQ(next.currentLevelText()->text(), "Level 9");
     EXPECT_EQ(next.CurrentCoin(), 34);
     EXPECT_TRUE(next.IsContinue());
+}
+
+// What preferences.json held each time a write of it reached the disk.
+std::vector<std::pair<int, int>> g_levelAndCoinsOnDisk;
+void RecordLevelAndCoins(const std::filesystem::path& path) {
+    if (path.filename() != "preferences.json") return;
+    std::ifstream in(path);
+    const json saved = json::parse(in, nullptr, false);
+    if (saved.is_discarded()) return;
+    auto read = [&](const char* key) { return saved.contains(key) ? saved[key].value("int", -1) : -1; };
+    g_levelAndCoinsOnDisk.emplace_back(read("LEVEL_NO"), read("COIN_COUNT"));
+}
+
+TEST_F(LevelManagerTest, ACompletedLevelsNumberAndCoinsReachTheDiskInOneWrite) {
+    InitAppEvents();
+    SetInt("LEVEL_NO", 7);
+    SetInt("COIN_COUNT", 30);
+    LevelManager& manager = Load();
+    StartRun(manager);
+    manager.SetCurrentCoin(manager.CurrentCoin() + 4);
+    g_levelAndCoinsOnDisk.clear();
+    engine::SetFileCommittedHook(RecordLevelAndCoins);
+    manager.LevelCompleted();
+    Seconds(1.2);
+    engine::SetFileCommittedHook(nullptr);
+    // A kill between two writes must never find the next level saved with
+    // the old coins: every write holds the old pair or the new one.
+    ASSERT_FALSE(g_levelAndCoinsOnDisk.empty()) << "the completion was saved";
+    for (const auto& [level, coins] : g_levelAndCoinsOnDisk)
+        EXPECT_TRUE((level == 7 && coins == 30) || (level == 8 && coins == 34)) << level << " " << coins;
+    EXPECT_EQ(g_levelAndCoinsOnDisk.back(), std::make_pair(8, 34));
 }
 
 TEST_F(LevelManagerTest, FailureKeepsTheLevelAndLosesTheAttemptsCoins) {

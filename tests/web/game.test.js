@@ -134,6 +134,23 @@ test('the bot plays two levels, progress survives a reload and the save file dec
   await context.close();
 });
 
+test('?tour plays Skater Tour: its bot rides a level, reports its shop and saves in a folder of its own', async () => {
+  const context = await fresh();
+  const { page, problems, lines } = await h.openGame(context, env.base, '?tour&autoplay&levels=1&fast', {
+    waitForLevel: false,
+  });
+  for (let i = 0; i < 240 && !lines.some((l) => l.startsWith('summary:')); i++) await h.sleep(500);
+  const attempts = lines.filter((l) => l.startsWith('attempt '));
+  assert.equal(attempts.length, 1, lines.join('\n'));
+  assert.match(attempts[0], /^attempt 1: .*; shop \d+ coins, owns .*, wears /);
+  await h.waitForStorageFlush(page);
+  const shop = await h.readDataFile(page, 'tour/configuration.dat');
+  assert.ok(shop && shop.length > 0, 'the tour keeps its shop save under tour/');
+  assert.equal(await h.readDataFile(page, 'configuration.dat'), null, "the game's own folder is left alone");
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('while the page is hidden the game clock stands still', async () => {
   const context = await fresh();
   const { page, problems } = await h.openGame(context, env.base);
