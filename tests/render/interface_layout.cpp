@@ -100,12 +100,19 @@ std::vector<VisibleElement> VisibleInterface(float minAlpha) {
     return out;
 }
 
+namespace {
+
+bool PathEndsWith(const std::string& path, const std::string& pathEnd) {
+    if (path.size() < pathEnd.size()) return false;
+    const size_t at = path.size() - pathEnd.size();
+    return path.compare(at, pathEnd.size(), pathEnd) == 0 && (at == 0 || path[at - 1] == '/');
+}
+
+}  // namespace
+
 const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, const std::string& pathEnd) {
-    for (const VisibleElement& e : elements) {
-        if (e.path.size() < pathEnd.size()) continue;
-        const size_t at = e.path.size() - pathEnd.size();
-        if (e.path.compare(at, pathEnd.size(), pathEnd) == 0 && (at == 0 || e.path[at - 1] == '/')) return &e;
-    }
+    for (const VisibleElement& e : elements)
+        if (PathEndsWith(e.path, pathEnd)) return &e;
     return nullptr;
 }
 
@@ -127,11 +134,10 @@ std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& el
 std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
                                              const std::vector<std::string>& mayCross) {
     std::vector<std::string> faults;
-    std::vector<const VisibleElement*> crossing;
-    for (const std::string& name : mayCross)
-        if (const VisibleElement* e = FindElement(elements, name)) crossing.push_back(e);
+    // Every element of that name: each cell of a grid has its own badge.
     auto crosses = [&](const VisibleElement& e) {
-        return std::find(crossing.begin(), crossing.end(), &e) != crossing.end();
+        return std::any_of(mayCross.begin(), mayCross.end(),
+                           [&](const std::string& name) { return PathEndsWith(e.path, name); });
     };
     for (size_t i = 0; i < elements.size(); ++i) {
         for (size_t j = i + 1; j < elements.size(); ++j) {

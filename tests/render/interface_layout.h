@@ -50,7 +50,7 @@ const VisibleElement* FindElement(const std::vector<VisibleElement>& elements, c
 std::vector<std::string> ElementsOffScreen(const std::vector<VisibleElement>& elements, int width, int height,
                                            engine::Rect safeArea = {});
 // `mayCross` names elements drawn across others by design (a dial's
-// needle), by the end of their path.
+// needle, a badge on each cell of a grid), by the end of their path.
 std::vector<std::string> OverlappingElements(const std::vector<VisibleElement>& elements,
                                              const std::vector<std::string>& mayCross = {});
 // Measures each label with the text renderer's own rasteriser, at the

@@ -53,7 +53,10 @@ TEST_P(ShellLayout, EveryShellScreenStaysWhole) {
         {"shell-callout", {UIElementType::CalloutText}, {"Callout/Label"}},
         {"shell-bonus-level", {UIElementType::BonusLevelText}, {"BonusLevelText/Label"}},
         {"shell-tutorial", {UIElementType::TapToDoStuffTutorial}, {"TapToDoStuffTutorial/Label"}},
-        {"shell-main-menu", {UIElementType::MainMenu}, {"MainMenu/Title", "StartButton/Caption", "ShopButton"}},
+        // The host keeps its coin total up over the menu.
+        {"shell-main-menu",
+         {UIElementType::MainMenu, UIElementType::TotalCoinsText},
+         {"MainMenu/Title", "StartButton/Caption", "ShopButton", "SettingsButton/Caption", "TotalCoins/Counter"}},
         {"shell-level-failed", {UIElementType::LevelFailedMenu}, {"LevelFailedMenu/Panel/Title"}},
         {"shell-level-completed", {UIElementType::LevelCompletedMenu}, {"LevelCompletedMenu/Panel/Title"}},
         {"shell-bonus-reward",
