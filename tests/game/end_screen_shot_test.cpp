@@ -20,6 +20,7 @@
 #include "game/level/player_state.h"
 #include "game/riding/path_follower.h"
 #include "game/riding/player_controller.h"
+#include "tests/game/bot_session.h"
 #include "tests/support/test_data_folder.h"
 
 namespace {
@@ -48,11 +49,8 @@ protected:
 };
 
 TEST_F(EndScreenShot, AfterTheFinishTheRiderIsFramedClearOfTheGate) {
-    SessionOptions options;
-    options.headless = options.autoplay = true;
-    options.levels = 2;  // the session outlives the first attempt's end screen
-    options.seed = 3;
-    HeadlessSession session(options);
+    // Two attempts: the session outlives the first attempt's end screen.
+    HeadlessSession session(game_test::BotSession(2, 3));
     ASSERT_TRUE(session.Start()) << session.error();
     ASSERT_TRUE(PlayToTheEndScreen(session));
     ASSERT_EQ(LevelManager::Instance()->outcome(), LevelManager::Outcome::Completed);

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
+#include "tests/game/bot_session.h"
 
 namespace {
 
@@ -40,13 +41,7 @@ protected:
         EXPECT_TRUE(session.finished());
         return session.attempts();
     }
-    static SessionOptions Bot(int levels, uint32_t seed) {
-        SessionOptions o;
-        o.headless = o.autoplay = true;
-        o.levels = levels;
-        o.seed = seed;
-        return o;
-    }
+    static SessionOptions Bot(int levels, uint32_t seed) { return game_test::BotSession(levels, seed); }
 
     fs::path folder;
 };

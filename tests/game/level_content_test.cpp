@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,7 +17,6 @@
 #include "engine/core/template.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
-#include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
@@ -26,10 +24,11 @@
 #include "game/track/ai_manager.h"
 #include "game/track/player_position.h"
 #include "game/track/skater_controller.h"
+#include "tests/game/bot_session.h"
+#include "tests/support/test_data_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 // Visits a scene file's object and everything under it.
@@ -148,19 +147,11 @@ TEST(LevelOpponents, TheFirstOpponentsSpawnAndRideAlongTheTrack) {
     const int level = FirstLevelWith(json::parse(*text), IsOpponents);
     ASSERT_GE(level, 1);
 
-    const fs::path folder = fs::temp_directory_path() / "skater-game-test" / "level-opponents";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    engine::DataFolder::SetPath(folder);
-    engine::Preferences::Reopen();
+    const testing_support::TestDataFolder data("level-opponents");
     engine::Preferences::SetInt("LEVEL_NO", level);
     engine::Preferences::Save();
 
-    SessionOptions options;
-    options.headless = options.autoplay = true;
-    options.levels = 1;
-    options.seed = 5;
-    HeadlessSession session(options);
+    HeadlessSession session(game_test::BotSession(1, 5));
     ASSERT_TRUE(session.Start()) << session.error();
 
     std::function<const AIManager*(const engine::GameObject&)> findIn = [&](const engine::GameObject& o) {

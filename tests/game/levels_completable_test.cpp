@@ -12,6 +12,7 @@
 #include "engine/core/assets.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
+#include "tests/game/bot_session.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ protected:
         return 0;
     }
     static SessionOptions Bot(int levels, uint32_t seed, bool human) {
-        SessionOptions o;
-        o.headless = o.autoplay = true;
-        o.human = human;
-        o.levels = levels;
-        o.seed = seed;
-        return o;
+        return game_test::BotSession(levels, seed, human);
     }
     std::vector<AttemptReport> Play(const SessionOptions& options, long long* rays = nullptr) {
         HeadlessSession session(options);

@@ -14,6 +14,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
 #include "game/level/ride_progress_bar.h"
+#include "tests/game/bot_session.h"
 #include "tests/support/test_data_folder.h"
 
 namespace {
@@ -23,11 +24,7 @@ TEST(RideProgress, FillsFromTheStartLineToTheFinishAndNamesTheLevel) {
     engine::Preferences::SetInt("LEVEL_NO", 2);  // the third level
     engine::Preferences::Save();
 
-    SessionOptions options;
-    options.headless = options.autoplay = true;
-    options.levels = 1;
-    options.seed = 5;
-    HeadlessSession session(options);
+    HeadlessSession session(game_test::BotSession(1, 5));
     ASSERT_TRUE(session.Start()) << session.error();
 
     const RideProgressBar* bar = nullptr;

@@ -3,20 +3,17 @@
 // attempts, so the second scene load's objects are warm too.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/skater/headless_session.h"
 #include "engine/core/time.h"
-#include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
+#include "tests/game/bot_session.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/test_data_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool Running() {
     const LevelManager* level = LevelManager::Instance();
@@ -26,17 +23,8 @@ bool Running() {
 }
 
 TEST(WarmFrame, ARunningLevelAllocatesNothingPerFrame) {
-    const fs::path folder = fs::temp_directory_path() / "skater-game-test" / "warm-frame";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    engine::DataFolder::SetPath(folder);
-    engine::Preferences::Reopen();
-
-    SessionOptions options;
-    options.headless = options.autoplay = true;
-    options.levels = 2;
-    options.seed = 3;
-    HeadlessSession session(options);
+    const testing_support::TestDataFolder data("warm-frame");
+    HeadlessSession session(game_test::BotSession(2, 3));
     ASSERT_TRUE(session.Start()) << session.error();
 
     // Warm: the run has gone on for two seconds of game time.
@@ -68,7 +56,6 @@ TEST(WarmFrame, ARunningLevelAllocatesNothingPerFrame) {
     EXPECT_GT(coinsDuringWarmFrames, 0) << "coin pickups (and their haptics) should fall in measured frames";
     EXPECT_EQ(allocatingFrames, 0) << "of " << warmFrames << " warm frames; the first, frame " << firstFrame
                                    << ", made " << firstCount << " allocations";
-    fs::remove_all(folder);
 }
 
 }  // namespace
