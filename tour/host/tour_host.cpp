@@ -96,6 +96,8 @@ void TourHost::ReportUnconfiguredModules() {
 void TourHost::WriteLevelChoice() const {
     const int index = ActiveLevelIndex();
     const ShopModule* shop = Morvane::Shop();
+    // One write for the pair, as the game saves a completed level.
+    engine::Preferences::Batch together;
     engine::Preferences::SetInt(LevelManager::levelPrefsName, index);
     engine::Preferences::SetInt(LevelManager::coinCountPrefsName,
                                 LevelManager::StoredCoins(shop ? shop->Coins() : 0));
