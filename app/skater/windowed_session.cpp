@@ -206,7 +206,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     bool recordedHeld = false;
     engine::Vector2 recordedAt{};
     AttemptCounter attempts;
-    FirstMenuFrameReport firstMenuFrame;
+    FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(runtime);
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -243,7 +243,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         if (requests.screenshot) SavePicture(renderer, engine::DataFolder::Path() / ScreenshotName());
         renderer.Present(window.drawableWidth(), window.drawableHeight());
         window.SwapBuffers();
-        firstMenuFrame.AfterFrame("window");
+        if (firstMenuFrame) firstMenuFrame->AfterFrame("window");
         if (!screenshotRun && (fixedClock || !window.vsync())) {
             // No vertical sync to pace us, or whole frames that must not
             // outrun the wall clock: hold 60 frames a second.
