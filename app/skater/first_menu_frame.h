@@ -15,6 +15,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/runtime_service.h"
 #include "engine/platform/process_clock.h"
+#include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level/level_manager.h"
 
@@ -28,6 +29,9 @@ public:
     }
 
     void Render() override {
+        // A window's frames before it opened are not drawn.
+        const engine::RenderService* render = engine::Runtime::Current().FindService<engine::RenderService>();
+        if (render && !render->enabled()) return;
         if (!reported_ && MenuShows()) menuDrawn_ = true;
     }
 
