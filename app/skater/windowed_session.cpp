@@ -136,11 +136,15 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     // first drawn, waits for the window.
     std::optional<engine::WindowOpener> opening;  // goes last: the window outlives what draws in it
     engine::FrameRenderer renderer;
-    engine::WindowOpener& opener = opening.emplace(windowOptions, [&renderer](std::string* error) {
-        if (renderer.Init()) return true;
-        *error = renderer.error();
-        return false;
-    });
+    const auto prepare = [&renderer](engine::Window& window, std::string* error) {
+        if (!renderer.Init()) {
+            *error = renderer.error();
+            return false;
+        }
+        renderer.Prepare(window.drawableWidth(), window.drawableHeight());
+        return true;
+    };
+    engine::WindowOpener& opener = opening.emplace(windowOptions, prepare);
     // However the session ends, the opening thread is done and the context
     // is current here before the renderer lets go of what it made.
     struct FinishOpening {

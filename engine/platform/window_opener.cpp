@@ -12,7 +12,7 @@ WindowOpener::WindowOpener(const WindowOptions& options, Prepare prepare)
     thread_ = std::thread([this] {
         window_->Open();
         if (!window_->isOpen()) return;
-        prepared_ = !prepare_ || prepare_(&error_);
+        prepared_ = !prepare_ || prepare_(*window_, &error_);
         window_->ReleaseContext();
     });
 }

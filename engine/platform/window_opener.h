@@ -21,7 +21,7 @@ class WindowOpener {
 public:
     // False from `prepare`, with the reason in its argument: the window
     // opened but cannot draw.
-    using Prepare = std::function<bool(std::string* error)>;
+    using Prepare = std::function<bool(Window& window, std::string* error)>;
 
     WindowOpener(const WindowOptions& options, Prepare prepare);
     ~WindowOpener();
