@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/core/asset_file.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -271,4 +272,22 @@ TEST_F(Gallery, ShippedConfigurationLoads) {
     gallery->SetConfiguration(configuration);
     EXPECT_EQ(gallery->ActiveLevel()->ID, configuration->Levels().front().ID);
     EXPECT_GT(gallery->ItemAspectRatio(), 0.0f);
+    for (const auto& level : configuration->Levels()) EXPECT_FALSE(level.Name.empty()) << level.ID << " has a name";
+    EXPECT_EQ(configuration->Levels().front().Name, "First Push");
+}
+
+TEST_F(Gallery, LevelNamesAreOptionalAndMustBeText) {
+    const auto read = [](const char* text) {
+        engine::AssetFileContext ctx("configuration/Test.json");
+        return GalleryConfiguration::Read(engine::Json::parse(text), ctx);
+    };
+    const auto named = read(R"({"m_levels": [{"ID": "a", "Name": "Old Town"}, {"ID": "b"}]})");
+    EXPECT_EQ(named->Levels()[0].Name, "Old Town");
+    EXPECT_EQ(named->Levels()[1].Name, "");
+    try {
+        read(R"({"m_levels": [{"ID": "a", "Name": 7}]})");
+        ADD_FAILURE() << "a number is no name";
+    } catch (const engine::LoadError& e) {
+        EXPECT_EQ(e.where(), "configuration/Test.json/m_levels/0/Name");
+    }
 }
