@@ -49,6 +49,9 @@ void Animation::OnDisable() {
 void Animation::AddClip(const AnimationClip& clip) {
     if (AnimationState* existing = GetState(clip.name)) {
         existing->clip_ = clip;
+        existing->missingReported_ = false;
+        existing->bindings_.clear();
+        if (existing->playing_) Bind(*existing);
         return;
     }
     auto state = std::make_unique<AnimationState>();
@@ -157,7 +160,7 @@ void Animation::Bind(AnimationState& state) {
         if (target) {
             GameObject& object = *target->gameObject();
             switch (curve.property) {
-                case AnimatedProperty::Active: component = target; break;
+                case AnimatedProperty::Active:
                 case AnimatedProperty::LocalPositionX: case AnimatedProperty::LocalPositionY:
                 case AnimatedProperty::LocalPositionZ: case AnimatedProperty::LocalScaleX:
                 case AnimatedProperty::LocalScaleY: case AnimatedProperty::LocalScaleZ: component = target; break;

@@ -166,6 +166,14 @@ TEST_F(ClipPlayback, WrapModesSpeedAndAJumpToTheEndDecideWhereTheCurvesAreRead) 
     animation->GetState("Loop")->SetTime(0.4f);
     animation->Sample();
     EXPECT_NEAR(group->alpha(), 0.4f, 1e-3f);
+
+    // A clip replaced while it plays drives what the new one names.
+    AnimationClip swapped{"Loop", 1.0f, WrapMode::Loop};
+    swapped.curves = {Curve("Content", AnimatedProperty::ColorB, {{0, 0.25f}})};
+    animation->AddClip(swapped);
+    Frames(1);
+    EXPECT_FLOAT_EQ(image->color().b, 0.25f);
+    EXPECT_NEAR(group->alpha(), 0.4f, 1e-3f);
 }
 
 TEST_F(ClipPlayback, ATargetThatIsNotThereIsReportedOnceAndTheOtherCurvesStillPlay) {
