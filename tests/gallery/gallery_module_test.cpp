@@ -272,8 +272,14 @@ TEST_F(Gallery, ShippedConfigurationLoads) {
     gallery->SetConfiguration(configuration);
     EXPECT_EQ(gallery->ActiveLevel()->ID, configuration->Levels().front().ID);
     EXPECT_GT(gallery->ItemAspectRatio(), 0.0f);
-    for (const auto& level : configuration->Levels()) EXPECT_FALSE(level.Name.empty()) << level.ID << " has a name";
-    EXPECT_EQ(configuration->Levels().front().Name, "First Push");
+    // Written by tools/make-interface-sprites from the level plans: one
+    // entry a plan, in order, under the plan's name.
+    std::ifstream plansFile(std::filesystem::path(SKATER_SOURCE_ASSETS_DIR) / ".." / "tools" / "levels.json");
+    ASSERT_TRUE(plansFile);
+    const auto plans = engine::Json::parse(plansFile)["levels"];
+    ASSERT_EQ(configuration->Levels().size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i)
+        EXPECT_EQ(configuration->Levels()[i].Name, plans[i]["name"].get<std::string>()) << "run tools/make-interface-sprites";
 }
 
 TEST_F(Gallery, LevelNamesAreOptionalAndMustBeText) {
