@@ -245,10 +245,10 @@ int HeadlessSession::Run(std::FILE* out) {
     if (Start()) {
         const bool plays = autopilot_ || tourBot_ || !options_.replay.empty();
         if (!plays && options_.frames <= 0) options_.frames = 600;
-        FirstMenuFrameReport firstMenuFrame;
+        FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(*runtime_);
         for (bool more = true; more;) {
             more = Step();
-            firstMenuFrame.AfterFrame("headless");
+            if (firstMenuFrame) firstMenuFrame->AfterFrame("headless");
             if (more && options_.realtime)
                 std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(kFrameSeconds * frame_));
         }

@@ -67,6 +67,23 @@ void FrameRenderer::Draw(int width, int height) {
     ++framesDrawn_;
 }
 
+void FrameRenderer::Prepare(int width, int height) {
+    if (!ready_ || !target_.Resize(width, height)) return;
+    const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
+    if ((world.width != target_.width() || world.height != target_.height()) &&
+        worldTarget_.Resize(world.width, world.height)) {
+        worldTarget_.Bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        worldTarget_.StretchTo(target_);
+    }
+    target_.Bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    target_.BlitToWindow(width, height);
+    glFinish();
+}
+
 void FrameRenderer::Present(int windowWidth, int windowHeight) {
     if (!ready_ || framesDrawn_ == 0) return;
     glViewport(0, 0, windowWidth, windowHeight);
