@@ -1,6 +1,7 @@
 #include "app/skater/autopilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -26,7 +27,19 @@ constexpr float kRiderHalfWidth = 0.55f; // body and a margin
 constexpr float kSteerFraction = 0.1f;   // a drag of this much screen width steers at full rate
 constexpr int kMiddleLane = Autopilot::kLaneCount / 2;
 
+// The lanes a plan chooses between: all but the outermost two.
+constexpr uint64_t kScoredLanes = ((uint64_t{1} << (Autopilot::kLaneCount - 1)) - 1) & ~uint64_t{1};
+
 float LaneOffset(int lane) { return (lane - kMiddleLane) * Autopilot::kLaneStep; }
+
+// The lanes whose window of `mask` lanes, starting `room` lanes to their
+// left (at lane 0 for those nearer the edge), all have road.
+uint64_t RoomyLanes(uint64_t lanes, int room, uint64_t mask) {
+    uint64_t roomy = 0;
+    for (int lane = 1; lane + 1 < Autopilot::kLaneCount; ++lane)
+        if (((lanes >> std::max(lane - room, 0)) & mask) == mask) roomy |= uint64_t{1} << lane;
+    return roomy;
+}
 
 // Nearer things matter more: the bot can still dodge what is far.
 float Nearness(float ahead) { return 1.0f / (1.0f + std::max(ahead, 0.0f) / 8.0f); }
@@ -252,15 +265,23 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     // Lanes either side that it likes to have road under too.
     const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
+    uint64_t roomyOf = 0, roomy = RoomyLanes(0, roomLanes, roomMask);  // road on one metre seldom differs from the next
     for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) {
-        // The board needs ground under both edges to stay clear of a fall.
+        // The board needs ground under both edges to stay clear of a fall:
+        // a lane is bare unless it and both neighbours have road, and
+        // cramped unless the room lanes from max(lane - room, 0) have too.
         const uint64_t lanes = GroundAt(static_cast<int>(std::floor(distance + ahead)));
         const float penalty = 100.0f * Nearness(ahead);
-        for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
-            if (((lanes >> (lane - 1)) & 7u) != 7u) cost[lane] += penalty;
-            else if (roomLanes > 1 && ((lanes >> std::max(lane - roomLanes, 0)) & roomMask) != roomMask)
-                cost[lane] += 0.4f * penalty;
+        const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
+        const uint64_t bare = ~covered & kScoredLanes;
+        for (uint64_t left = bare; left; left &= left - 1) cost[std::countr_zero(left)] += penalty;
+        if (roomLanes <= 1) continue;
+        if (lanes != roomyOf) {
+            roomyOf = lanes;
+            roomy = RoomyLanes(lanes, roomLanes, roomMask);
         }
+        const uint64_t cramped = ~roomy & covered & kScoredLanes;
+        for (uint64_t left = cramped; left; left &= left - 1) cost[std::countr_zero(left)] += 0.4f * penalty;
     }
     ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
         if (!c.object || !c.object->activeSelf()) return;
