@@ -103,7 +103,7 @@ void ForEachAhead(const std::vector<Item>& sorted, float from, float near, float
 }  // namespace
 
 Autopilot::Autopilot(uint32_t seed, AutopilotStyle style) : style_(style), random_(seed ^ 0x5ca1ab1eu) {
-    ground_.reserve(2048);
+    surveys_.reserve(32);
     hazards_.reserve(128);
     movers_.reserve(16);
     coins_.reserve(512);
@@ -127,13 +127,12 @@ void Autopilot::Place(const engine::SplinePath& path, const engine::GameObject& 
     lateral = Vector3::Dot(offset, RightOf(path.DirectionAtDistance(distance)));
 }
 
-void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask) {
+void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask, int level) {
     hazards_.clear();
     movers_.clear();
     coins_.clear();
     trackLength_ = path.Length();
     path_ = &path;
-    groundMask_ = groundMask;
     std::vector<const engine::GameObject*> crash;
     std::vector<engine::GameObject*> coins;
     if (GameManager* level = GameManager::Instance()) Collect(*level->gameObject(), crash, coins, false);
@@ -162,18 +161,30 @@ void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask) {
     auto byDistance = [](const auto& a, const auto& b) { return a.distance < b.distance; };
     std::stable_sort(hazards_.begin(), hazards_.end(), byDistance);
     std::stable_sort(coins_.begin(), coins_.end(), byDistance);
-    // The road is probed as the look-ahead reaches it.
-    groundMetres_ = std::max(1, static_cast<int>(std::ceil(trackLength_)));
-    ground_.assign(static_cast<size_t>(groundMetres_), kUnsurveyed);
-    lastLeftEdge_ = lastRightEdge_ = kMiddleLane;
+    // The road is probed as the look-ahead reaches it, once a level.
     groundRays_ = 0;
+    ground_ = nullptr;
+    for (GroundSurvey& survey : surveys_)
+        if (level >= 0 && survey.level == level && survey.mask == groundMask && survey.length == trackLength_)
+            ground_ = &survey;
+    if (ground_) return;
+    GroundSurvey* survey = nullptr;
+    for (GroundSurvey& s : surveys_)
+        if (s.level == level) survey = &s;  // the same level, laid out otherwise: probed afresh
+    if (!survey) survey = &surveys_.emplace_back();
+    survey->level = level;
+    survey->mask = groundMask;
+    survey->length = trackLength_;
+    survey->lanes.assign(static_cast<size_t>(std::max(1, static_cast<int>(std::ceil(trackLength_)))), kUnsurveyed);
+    survey->lastLeftEdge = survey->lastRightEdge = kMiddleLane;
+    ground_ = survey;
 }
 
 bool Autopilot::RoadAt(const engine::SplinePath& path, float distance, int lane) {
     ++groundRays_;
     const Vector3 centre = path.PointAtDistance(distance);
     const Vector3 from = centre + RightOf(path.DirectionAtDistance(distance)) * LaneOffset(lane) + Vector3{0, 2, 0};
-    return engine::Physics::Raycast(from, Vector3::down(), 4.0f, groundMask_);
+    return engine::Physics::Raycast(from, Vector3::down(), 4.0f, ground_->mask);
 }
 
 int Autopilot::FindEdge(int metre, int from, int step, int hint) {
@@ -208,19 +219,20 @@ uint64_t Autopilot::ProbeMetre(int m) {
             if (lane != kMiddleLane && RoadAt(*path_, d, lane)) lanes |= uint64_t{1} << lane;
         return lanes;
     }
-    const int left = FindEdge(m, kMiddleLane, -1, lastLeftEdge_);
-    const int right = FindEdge(m, kMiddleLane, 1, lastRightEdge_);
-    lastLeftEdge_ = left;
-    lastRightEdge_ = right;
+    const int left = FindEdge(m, kMiddleLane, -1, ground_->lastLeftEdge);
+    const int right = FindEdge(m, kMiddleLane, 1, ground_->lastRightEdge);
+    ground_->lastLeftEdge = left;
+    ground_->lastRightEdge = right;
     for (int lane = left; lane <= right; ++lane) lanes |= uint64_t{1} << lane;
     return lanes;
 }
 
 uint64_t Autopilot::GroundAt(int m) {
-    if (groundMetres_ <= 0 || !path_) return 0;
-    m %= groundMetres_;
-    if (m < 0) m += groundMetres_;
-    uint64_t& lanes = ground_[static_cast<size_t>(m)];
+    if (!ground_ || !path_) return 0;
+    const int metres = static_cast<int>(ground_->lanes.size());
+    m %= metres;
+    if (m < 0) m += metres;
+    uint64_t& lanes = ground_->lanes[static_cast<size_t>(m)];
     if (lanes & kUnsurveyed) lanes = ProbeMetre(m);
     return lanes;
 }
@@ -324,6 +336,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         level_ = level;
         phase_ = Phase::WaitForMenu;
         path_ = nullptr;
+        ground_ = nullptr;
     }
     if (!level) return;
     PlayerController* rider = ActiveRider();
@@ -344,7 +357,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         case Phase::WaitForRun:
             if (rider && rider->IsGameRunnig() && level->IsContinue()) {
                 if (SplineManager* track = SplineManager::Instance(); track && track->Spline())
-                    Survey(track->Spline()->path(), 1u << track->gameObject()->layer());
+                    Survey(track->Spline()->path(), 1u << track->gameObject()->layer(), level->ActiveLevelIndex());
                 laneBias_ = Delay(-0.3f, 0.3f);
                 if (style_.reactionSeconds > 0.0f) {
                     const float reaction = style_.reactionSeconds + Delay(-style_.reactionSpread, style_.reactionSpread);
