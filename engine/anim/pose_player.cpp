@@ -114,6 +114,7 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
     rotations_.assign(bones_.size(), Quaternion::identity());
     fromRotations_.assign(bones_.size(), Quaternion::identity());
     last_ = LastApply{};
+    MarkNested();
     bool any = false;
     for (const Bone& b : bones_) any |= static_cast<bool>(b.object);
     if (!any) bones_.clear();
@@ -127,9 +128,23 @@ void PosePlayer::JudgeSeen(Bone& bone) const {
 }
 
 void PosePlayer::CheckContents() {
+    // What changes below a nested bone changes below the outer one too.
+    bool changed = false;
+    for (const Bone& bone : bones_)
+        if (!bone.seen && !bone.nested && bone.object) changed |= Contents(*bone.object->transform()) != bone.contents;
+    if (!changed) return;
+    for (Bone& bone : bones_)
+        if (!bone.seen) JudgeSeen(bone);
+    MarkNested();
+}
+
+void PosePlayer::MarkNested() {
     for (Bone& bone : bones_) {
+        bone.nested = false;
         if (bone.seen || !bone.object) continue;
-        if (Contents(*bone.object->transform()) != bone.contents) JudgeSeen(bone);
+        for (const Transform* up = bone.object->transform()->parent(); up && !bone.nested; up = up->parent())
+            for (const Bone& outer : bones_)
+                if (&outer != &bone && !outer.seen && outer.object && outer.object->transform() == up) bone.nested = true;
     }
 }
 

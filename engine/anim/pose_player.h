@@ -85,6 +85,7 @@ private:
         // Something other than drawing sees it (always so for a missing one).
         bool seen = true;
         int contents = 0;  // objects and components below it when `seen` was judged
+        bool nested = false;  // below another bone that is not seen
     };
     // What the last Apply was asked, to pose what it skipped later.
     struct LastApply {
@@ -96,6 +97,7 @@ private:
 
     void JudgeSeen(Bone& bone) const;
     void CheckContents();
+    void MarkNested();
     // Blend values of a state now.
     static void BlendOf(const State& state, const void* owner, ReadFloat read, float& x, float& y);
     void Sample(const State& state, float time, float x, float y, bool all, std::vector<Vector3>& positions,

@@ -206,6 +206,7 @@ TEST_F(MotionPoseTest, KeysAreSampledExactlyAsASlerpBetweenThemWhicheverWayTimeR
 TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIsLeftWhereItWouldBe) {
     Write("Swing", R"({"length": 1, "tracks": [
         {"path": "Arm", "position": [[0, 0, 1, 0], [1, 0, 2, 1]], "rotation": [[0, 0, 0, 0], [0.5, 0, 90, 10], [1, 0, 0, 0]]},
+        {"path": "Arm/Hand", "rotation": [[0, 0, 0, 0], [1, 0, 0, 60]]},
         {"path": "Leg", "position": [[0, 0, -1, 0], [1, 1, -1, 0]], "rotation": [[0, 30, 0, 0], [1, -30, 0, 0]]}]})");
     // Each figure's arm and leg carry `arm` and `leg` components.
     auto figure = [](const char* name, auto arm, auto leg) {
@@ -218,11 +219,17 @@ TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIs
         a->SetStates({swing});
         return a;
     };
+    // Each part has a hand below it (posed on the arm), with an empty place for a hat.
     auto drawnOnly = [](GameObject* o) {
         o->AddComponent<MeshRenderer>();
-        GameObject::Create("Slot", o->transform());  // an empty place for a hat
+        GameObject* hand = GameObject::Create("Hand", o->transform());
+        hand->AddComponent<MeshRenderer>();
+        GameObject::Create("Slot", hand->transform());
     };
-    auto seen = [](GameObject* o) { o->AddComponent<Watcher>(); };
+    auto seen = [](GameObject* o) {
+        o->AddComponent<Watcher>();
+        GameObject::Create("Hand", o->transform())->AddComponent<Watcher>();
+    };
     runtime.Service<RenderRegistry>().SetDrawn(false);
     Animator* posed = figure("Posed", seen, seen);           // the reference: all of it seen
     Animator* partly = figure("Partly", drawnOnly, seen);
@@ -232,7 +239,7 @@ TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIs
         return std::make_pair(t->localPosition(), t->localRotation());
     };
     for (int i = 0; i < 20; ++i) runtime.Tick(1.0 / 60);
-    EXPECT_EQ(partly->posedCount(), 2);
+    EXPECT_EQ(partly->posedCount(), 3);
     EXPECT_EQ(partly->posedUndrawnCount(), 1);
     EXPECT_EQ(pose(partly, "Leg"), pose(posed, "Leg")) << "what is seen is posed exactly as when drawn";
     EXPECT_EQ(pose(partly, "Arm").first, (Vector3{0, 0, 0})) << "a drawn-only part is left alone";
@@ -241,13 +248,15 @@ TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIs
     // The animator stops: what it left unposed gets the pose it would have.
     stopping->SetEnabled(false);
     EXPECT_EQ(pose(stopping, "Arm"), pose(posed, "Arm"));
+    EXPECT_EQ(pose(stopping, "Arm/Hand"), pose(posed, "Arm/Hand"));
     EXPECT_EQ(pose(stopping, "Leg"), pose(posed, "Leg"));
 
     // Something that sees it comes to sit under a drawn-only part.
-    GameObject::Create("Hat", partly->transform()->Find("Arm/Slot"))->AddComponent<Watcher>();
+    GameObject::Create("Hat", partly->transform()->Find("Arm/Hand/Slot"))->AddComponent<Watcher>();
     runtime.Tick(1.0 / 60);
-    EXPECT_EQ(partly->posedUndrawnCount(), 2);
+    EXPECT_EQ(partly->posedUndrawnCount(), 3);
     EXPECT_EQ(pose(partly, "Arm"), pose(posed, "Arm"));
+    EXPECT_EQ(pose(partly, "Arm/Hand"), pose(posed, "Arm/Hand"));
 
     // Drawing resumes: everything is posed again.
     Animator* late = figure("Late", drawnOnly, drawnOnly);
@@ -258,6 +267,7 @@ TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIs
     runtime.Service<RenderRegistry>().SetDrawn(true);
     runtime.Tick(1.0 / 60);
     EXPECT_EQ(pose(late, "Arm"), pose(lateSeen, "Arm"));
+    EXPECT_EQ(pose(late, "Arm/Hand"), pose(lateSeen, "Arm/Hand"));
     EXPECT_EQ(pose(late, "Leg"), pose(lateSeen, "Leg"));
 }
 
