@@ -104,6 +104,7 @@ void ForEachAhead(const std::vector<Item>& sorted, float from, float near, float
 
 Autopilot::Autopilot(uint32_t seed, AutopilotStyle style) : style_(style), random_(seed ^ 0x5ca1ab1eu) {
     surveys_.reserve(32);
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) groundPenalty_.push_back(100.0f * Nearness(ahead));
     hazards_.reserve(128);
     movers_.reserve(16);
     coins_.reserve(512);
@@ -180,23 +181,21 @@ void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask, int 
     ground_ = survey;
 }
 
-bool Autopilot::RoadAt(const engine::SplinePath& path, float distance, int lane) {
+bool Autopilot::RoadAt(int lane) {
     ++groundRays_;
-    const Vector3 centre = path.PointAtDistance(distance);
-    const Vector3 from = centre + RightOf(path.DirectionAtDistance(distance)) * LaneOffset(lane) + Vector3{0, 2, 0};
+    const Vector3 from = metreCentre_ + metreRight_ * LaneOffset(lane) + Vector3{0, 2, 0};
     return engine::Physics::Raycast(from, Vector3::down(), 4.0f, ground_->mask);
 }
 
-int Autopilot::FindEdge(int metre, int from, int step, int hint) {
+int Autopilot::FindEdge(int from, int step, int hint) {
     // The road runs without a break from `from` to its edge: `good` has
     // road, `bad` (one past the last lane at the far end) has none.
-    const float d = static_cast<float>(metre);
     int good = from, bad = (step > 0 ? kLaneCount - 1 : 0) + step;
     if ((hint - good) * step > 0 && (bad - hint) * step > 0) {
         // Edges move little from one metre to the next: two rays confirm it.
-        if (RoadAt(*path_, d, hint)) {
+        if (RoadAt(hint)) {
             good = hint;
-            if (good + step == bad || !RoadAt(*path_, d, good + step)) return good;
+            if (good + step == bad || !RoadAt(good + step)) return good;
             good += step;
         } else {
             bad = hint;
@@ -204,7 +203,7 @@ int Autopilot::FindEdge(int metre, int from, int step, int hint) {
     }
     while ((bad - good) * step > 1) {
         const int middle = good + (bad - good) / 2;
-        if (RoadAt(*path_, d, middle)) good = middle;
+        if (RoadAt(middle)) good = middle;
         else bad = middle;
     }
     return good;
@@ -212,15 +211,18 @@ int Autopilot::FindEdge(int metre, int from, int step, int hint) {
 
 uint64_t Autopilot::ProbeMetre(int m) {
     const float d = static_cast<float>(m);
+    // Every ray of the metre starts across the road from the same point.
+    metreCentre_ = path_->PointAtDistance(d);
+    metreRight_ = RightOf(path_->DirectionAtDistance(d));
     uint64_t lanes = 0;
-    if (!RoadAt(*path_, d, kMiddleLane)) {
+    if (!RoadAt(kMiddleLane)) {
         // A break in the road: whatever is left of it, lane by lane.
         for (int lane = 0; lane < kLaneCount; ++lane)
-            if (lane != kMiddleLane && RoadAt(*path_, d, lane)) lanes |= uint64_t{1} << lane;
+            if (lane != kMiddleLane && RoadAt(lane)) lanes |= uint64_t{1} << lane;
         return lanes;
     }
-    const int left = FindEdge(m, kMiddleLane, -1, ground_->lastLeftEdge);
-    const int right = FindEdge(m, kMiddleLane, 1, ground_->lastRightEdge);
+    const int left = FindEdge(kMiddleLane, -1, ground_->lastLeftEdge);
+    const int right = FindEdge(kMiddleLane, 1, ground_->lastRightEdge);
     ground_->lastLeftEdge = left;
     ground_->lastRightEdge = right;
     for (int lane = left; lane <= right; ++lane) lanes |= uint64_t{1} << lane;
@@ -278,12 +280,13 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
     uint64_t roomyOf = 0, roomy = RoomyLanes(0, roomLanes, roomMask);  // road on one metre seldom differs from the next
-    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) {
+    size_t metre = 0;
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f, ++metre) {
         // The board needs ground under both edges to stay clear of a fall:
         // a lane is bare unless it and both neighbours have road, and
         // cramped unless the room lanes from max(lane - room, 0) have too.
         const uint64_t lanes = GroundAt(static_cast<int>(std::floor(distance + ahead)));
-        const float penalty = 100.0f * Nearness(ahead);
+        const float penalty = groundPenalty_[metre];
         const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
         const uint64_t bare = ~covered & kScoredLanes;
         for (uint64_t left = bare; left; left &= left - 1) cost[std::countr_zero(left)] += penalty;

@@ -24,6 +24,7 @@
 #include "app/skater/autopilot_style.h"
 #include "app/skater/input_script.h"
 #include "engine/core/object.h"
+#include "engine/math/vector3.h"
 
 class LevelManager;
 class PlayerController;
@@ -75,8 +76,10 @@ private:
     // The lanes with road under them at metre `m` of the track, a bit each.
     uint64_t GroundAt(int m);
     uint64_t ProbeMetre(int m);
-    bool RoadAt(const engine::SplinePath& path, float distance, int lane);
-    int FindEdge(int metre, int from, int step, int hint);
+    // Whether a ray down at `lane` of the metre being probed meets the road.
+    bool RoadAt(int lane);
+    // The last lane with road from `from` outward by `step`, within the metre being probed.
+    int FindEdge(int from, int step, int hint);
     void TrackMovers(const engine::SplinePath& path);
     float ChooseLane(float distance, float current, float speed);
     float Steer(float target, float current);
@@ -84,6 +87,7 @@ private:
     float Delay(float low, float high);
 
     AutopilotStyle style_;
+    std::vector<float> groundPenalty_;  // per metre ahead: the cost of no road under a lane
     std::mt19937 random_;
     Phase phase_ = Phase::WaitForMenu;
     bool playsMenus_ = true;
@@ -116,6 +120,7 @@ private:
     float trackLength_ = 0.0f;
     const engine::SplinePath* path_ = nullptr;  // of the attempt being surveyed
     long long groundRays_ = 0;
+    engine::Vector3 metreCentre_{}, metreRight_{};  // of the metre being probed
 
     // The human style: what it planned, acted on some frames later, and
     // the slow drift of its aim.

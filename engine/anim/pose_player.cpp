@@ -114,7 +114,7 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
     rotations_.assign(bones_.size(), Quaternion::identity());
     fromRotations_.assign(bones_.size(), Quaternion::identity());
     last_ = LastApply{};
-    MarkNested();
+    TallySeen();
     bool any = false;
     for (const Bone& b : bones_) any |= static_cast<bool>(b.object);
     if (!any) bones_.clear();
@@ -135,10 +135,13 @@ void PosePlayer::CheckContents() {
     if (!changed) return;
     for (Bone& bone : bones_)
         if (!bone.seen) JudgeSeen(bone);
-    MarkNested();
+    TallySeen();
 }
 
-void PosePlayer::MarkNested() {
+void PosePlayer::TallySeen() {
+    seen_ = unseen_ = 0;
+    for (const Bone& bone : bones_)
+        if (bone.object) ++(bone.seen ? seen_ : unseen_);
     for (Bone& bone : bones_) {
         bone.nested = false;
         if (bone.seen || !bone.object) continue;
@@ -146,12 +149,6 @@ void PosePlayer::MarkNested() {
             for (const Bone& outer : bones_)
                 if (&outer != &bone && !outer.seen && outer.object && outer.object->transform() == up) bone.nested = true;
     }
-}
-
-int PosePlayer::seenBoneCount() const {
-    int n = 0;
-    for (const Bone& b : bones_) n += b.object && b.seen ? 1 : 0;
-    return n;
 }
 
 void PosePlayer::BlendOf(const State& state, const void* owner, ReadFloat read, float& x, float& y) {
@@ -237,21 +234,20 @@ void PosePlayer::Apply(int state, float time, int previous, float previousTime, 
     last.time = time;
     last.fade = fade;
     last.previous = -1;
+    last.skipped = !drawn && unseen_ > 0;
+    const bool sampled = drawn || seen_ > 0;  // else only what to pose later is noted
     const State& current = states_[static_cast<size_t>(state)];
     BlendOf(current, owner, read, last.x, last.y);
-    Sample(current, time, last.x, last.y, drawn, positions_, rotations_);
+    if (sampled) Sample(current, time, last.x, last.y, drawn, positions_, rotations_);
     const bool fading = fade < 1.0f && previous >= 0 && static_cast<size_t>(previous) < states_.size();
     if (fading) {
         last.previous = previous;
         last.previousTime = previousTime;
         const State& from = states_[static_cast<size_t>(previous)];
         BlendOf(from, owner, read, last.previousX, last.previousY);
-        Sample(from, previousTime, last.previousX, last.previousY, drawn, fromPositions_, fromRotations_);
+        if (sampled) Sample(from, previousTime, last.previousX, last.previousY, drawn, fromPositions_, fromRotations_);
     }
-    Write(fade, fading, drawn, false);
-    last.skipped = false;
-    if (!drawn)
-        for (const Bone& bone : bones_) last.skipped |= bone.object && !bone.seen;
+    if (sampled) Write(fade, fading, drawn, false);
 }
 
 void PosePlayer::WriteSkipped() {

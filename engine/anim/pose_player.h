@@ -62,7 +62,7 @@ public:
 
     // Bound transforms, and of them those posed while nothing draws (tests).
     int boneCount() const { return static_cast<int>(bones_.size()); }
-    int seenBoneCount() const;
+    int seenBoneCount() const { return seen_; }
 
 private:
     struct Motion {
@@ -97,7 +97,8 @@ private:
 
     void JudgeSeen(Bone& bone) const;
     void CheckContents();
-    void MarkNested();
+    // Counts the seen and unseen bones and marks the nested unseen ones.
+    void TallySeen();
     // Blend values of a state now.
     static void BlendOf(const State& state, const void* owner, ReadFloat read, float& x, float& y);
     void Sample(const State& state, float time, float x, float y, bool all, std::vector<Vector3>& positions,
@@ -110,6 +111,7 @@ private:
     std::vector<Quaternion> rotations_, fromRotations_;
     std::vector<float> weights_;
     std::vector<float> clipTimes_;
+    int seen_ = 0, unseen_ = 0;  // bound transforms that something sees, and the rest
     LastApply last_;
 };
 
