@@ -6,6 +6,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/deferred_children.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
@@ -20,7 +21,7 @@ Runtime* g_current = nullptr;
 struct Runtime::ParsedScene {
     std::string file;
     std::string text;
-    Json description;
+    std::shared_ptr<const PreparedScene> prepared;
 };
 
 Runtime::Runtime() : previous_(g_current) {
@@ -231,10 +232,35 @@ void Runtime::Activate(GameObject& root) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->live_ = true;
-        for (Transform* child : o->transform()->children()) stack.push_back(child->gameObject());
+        for (Transform* child : o->transform()->children_) stack.push_back(child->gameObject());
     }
     const Transform* parent = root.transform()->parent();
     root.RefreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+}
+
+void Runtime::BuildDeferredChildren(GameObject& owner) {
+    if (!owner.deferred_) return;
+    const std::unique_ptr<DeferredChildren> deferred = std::move(owner.deferred_);
+    const size_t first = objects_.size();
+    const std::string error = SceneLoader::BuildDeferred(*this, owner, *deferred);
+    if (!error.empty()) Log::Error(error);
+    // An eager build makes an object's subtree right after the object, so
+    // the new objects move up behind their owner: walks in creation order
+    // (Find, FindWithTag, objects()) meet them where they would have.
+    const auto begin = objects_.begin();
+    const auto ownerAt = std::find_if(begin, begin + static_cast<long>(first),
+                                      [&owner](const std::unique_ptr<GameObject>& o) { return o.get() == &owner; });
+    if (ownerAt == begin + static_cast<long>(first)) return;  // not ours: cannot happen
+    const auto builtEnd = std::rotate(ownerAt + 1, begin + static_cast<long>(first), objects_.end());
+    if (owner.live_)
+        for (auto it = ownerAt + 1; it != builtEnd; ++it) (*it)->live_ = true;
+}
+
+const std::vector<std::unique_ptr<GameObject>>& Runtime::objects() const {
+    auto& self = const_cast<Runtime&>(*this);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]->deferred_) self.BuildDeferredChildren(*objects_[i]);
+    return objects_;
 }
 
 GameObject* Runtime::Instantiate(const Template& source, Transform* parent) {
@@ -289,13 +315,12 @@ void Runtime::ProcessDestroyQueue() {
     }
 }
 
-namespace {
-void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+void Runtime::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    // Deferred children are never awake: they go with their owner unbuilt.
     out.push_back(&root);
     for (size_t i = 0; i < out.size(); ++i)
-        for (Transform* child : out[i]->transform()->children()) out.push_back(child->gameObject());
+        for (Transform* child : out[i]->transform()->children_) out.push_back(child->gameObject());
 }
-}  // namespace
 
 void Runtime::DestroyNow(GameObject& root) {
     std::vector<GameObject*> subtree;
@@ -424,10 +449,10 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
         }
         if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
         parsed->text = std::move(*text);
-        parsed->description = std::move(description);
+        parsed->prepared = std::make_shared<const PreparedScene>(std::move(description));
     }
     const int handle = nextSceneHandle_++;
-    LoadResult built = SceneLoader::BuildScene(*this, parsed->description, file, handle);
+    LoadResult built = SceneLoader::BuildScene(*this, parsed->prepared, file, handle);
     if (!built.ok()) {
         Log::Error(built.error);
         return false;

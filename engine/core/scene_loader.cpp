@@ -1,9 +1,12 @@
 #include "engine/core/scene_loader.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/deferred_children.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -78,7 +81,8 @@ private:
 
 class Builder {
 public:
-    Builder(Runtime& runtime, int sceneHandle) : runtime_(runtime), sceneHandle_(sceneHandle) {}
+    Builder(Runtime& runtime, int sceneHandle, std::shared_ptr<const PreparedScene> prepared = nullptr)
+        : runtime_(runtime), sceneHandle_(sceneHandle), prepared_(std::move(prepared)) {}
 
     GameObject* Build(const Json& j, Transform* parent, FileScope& scope, int depth);
     std::vector<GameObject*>& built() { return built_; }
@@ -91,6 +95,7 @@ private:
 
     Runtime& runtime_;
     int sceneHandle_;
+    std::shared_ptr<const PreparedScene> prepared_;  // null: build everything now
     std::vector<GameObject*> built_;
 };
 
@@ -129,7 +134,14 @@ GameObject* Builder::Build(const Json& j, Transform* parent, FileScope& scope, i
         BindContext::Scope s(scope, "components");
         AddComponents(j["components"], *object, scope);
     }
-    if (j.contains("children")) {
+    if (prepared_ && prepared_->Defers(j)) {
+        auto deferred = std::make_unique<DeferredChildren>();
+        deferred->scene = prepared_;
+        deferred->entry = &j;
+        deferred->file = scope.file();
+        deferred->path = scope.path();
+        DeferredChildren::Hold(*object, std::move(deferred));
+    } else if (j.contains("children")) {
         BindContext::Scope s(scope, "children");
         const Json& children = j["children"];
         if (!children.is_array()) scope.Fail("expected a list of scene objects");
@@ -284,10 +296,9 @@ LoadResult Fail(Runtime& runtime, Builder& builder, const FileScope& scope, cons
     return result;
 }
 
-}  // namespace
-
-LoadResult SceneLoader::BuildScene(Runtime& runtime, const Json& scene, std::string_view fileName, int sceneHandle) {
-    Builder builder(runtime, sceneHandle);
+LoadResult BuildFile(Runtime& runtime, const Json& scene, std::string_view fileName, int sceneHandle,
+                 std::shared_ptr<const PreparedScene> prepared) {
+    Builder builder(runtime, sceneHandle, std::move(prepared));
     FileScope scope{std::string(fileName)};
     try {
         if (!scene.is_object() || !scene.contains("objects")) scope.Fail("a scene needs a list of \"objects\"");
@@ -310,6 +321,17 @@ LoadResult SceneLoader::BuildScene(Runtime& runtime, const Json& scene, std::str
     }
 }
 
+}  // namespace
+
+LoadResult SceneLoader::BuildScene(Runtime& runtime, const std::shared_ptr<const PreparedScene>& scene,
+                                   std::string_view fileName, int sceneHandle) {
+    return BuildFile(runtime, scene->description(), fileName, sceneHandle, scene);
+}
+
+LoadResult SceneLoader::BuildScene(Runtime& runtime, const Json& scene, std::string_view fileName, int sceneHandle) {
+    return BuildFile(runtime, scene, fileName, sceneHandle, nullptr);
+}
+
 LoadResult SceneLoader::BuildObject(Runtime& runtime, const Json& object, std::string_view fileName, Transform* parent,
                                     int sceneHandle) {
     Builder builder(runtime, sceneHandle);
@@ -322,6 +344,234 @@ LoadResult SceneLoader::BuildObject(Runtime& runtime, const Json& object, std::s
     } catch (const std::exception& e) {
         return Fail(runtime, builder, scope, scope.path(), e.what());
     }
+}
+
+std::string SceneLoader::BuildDeferred(Runtime& runtime, GameObject& owner, const DeferredChildren& children) {
+    Builder builder(runtime, owner.sceneHandle(), children.scene);
+    FileScope scope(children.file);
+    scope.SetPath(children.path);
+    std::string where, message;
+    try {
+        BindContext::Scope s(scope, "children");
+        const Json& list = children.entry->at("children");
+        for (size_t i = 0; i < list.size(); ++i) {
+            BindContext::Scope c(scope, i);
+            builder.Build(list[i], owner.transform(), scope, 0);
+        }
+        scope.ResolveAll();
+        scope.FlushWarnings();
+        return {};
+    } catch (const LoadError& e) {
+        where = e.where();
+        message = e.what();
+    } catch (const std::exception& e) {
+        where = scope.path();
+        message = e.what();
+    }
+    // The children never woke: dropping them runs no hook.
+    for (auto it = builder.built().rbegin(); it != builder.built().rend(); ++it)
+        if (Object::IsAlive((*it)->id()) && (*it)->transform()->parent() == owner.transform())
+            runtime.DestroyImmediate(*it);
+    return children.file + ": " + where + ": " + message + " (the children of \"" + std::string(owner.name()) +
+           "\" are not built)";
+}
+
+// ------------------------------------------------------ deferred children
+
+namespace {
+
+// Reads a scene description the way the builder walks it, tracking only
+// which object names and ids the file's own scope would hold, where the
+// references point, and which inactive objects' children could wait. Any
+// malformed structure makes the whole file eager, so the builder reports
+// it as it always did.
+class DeferralAnalysis {
+public:
+    std::vector<const Json*> Run(const Json& scene) {
+        if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return {};
+        for (const Json& entry : scene["objects"]) Walk(entry, -1);
+        if (!sound_) return {};
+        for (const auto& [head, source] : references_)
+            if (auto it = holders_.find(head); it != holders_.end()) MarkCrossing(source, it->second);
+        std::vector<const Json*> deferrable;
+        for (const Subtree& s : subtrees_)
+            if (!s.eager) deferrable.push_back(s.entry);
+        std::sort(deferrable.begin(), deferrable.end());
+        return deferrable;
+    }
+
+private:
+    struct Subtree {
+        const Json* entry;
+        int parent;  // the subtree this one lies in, or -1
+        bool eager = false;
+    };
+
+    static const Json* Member(const Json& j, const char* key) {
+        auto it = j.find(key);
+        return it == j.end() ? nullptr : &*it;
+    }
+
+    void Walk(const Json& entry, int subtree) {
+        if (!sound_ || !entry.is_object()) return Unsound();
+        for (auto it = entry.begin(); it != entry.end(); ++it)
+            if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end()) return Unsound();
+        const Json* name = Member(entry, "name");
+        const Json* id = Member(entry, "id");
+        const Json* source = Member(entry, "template");
+        const Json* active = Member(entry, "active");
+        const Json* children = Member(entry, "children");
+        if ((name && !name->is_string()) || (id && !id->is_string()) || (source && !source->is_string()) ||
+            (active && !active->is_boolean()) || (children && !children->is_array()))
+            return Unsound();
+        // The file's scope names each object by its id, then by its name.
+        if (id) Register(id->get<std::string>(), subtree, true);
+        std::string effective = "GameObject";
+        if (name) {
+            effective = name->get<std::string>();
+        } else if (source && !TemplateName(source->get<std::string>(), effective, 0)) {
+            return Unsound();
+        }
+        Register(effective, subtree, false);
+        if (const Json* list = Member(entry, "components")) CheckComponents(*list, subtree, false);
+        if (const Json* list = Member(entry, "overrides")) CheckComponents(*list, subtree, true);
+        if (!children) return;
+        int inner = subtree;
+        if (!source && active && !active->get<bool>() && !children->empty()) {
+            inner = static_cast<int>(subtrees_.size());
+            subtrees_.push_back({&entry, subtree});
+        }
+        for (const Json& child : *children) Walk(child, inner);
+    }
+
+    // The name an instance of the template gets when the entry names none.
+    bool TemplateName(const std::string& templateName, std::string& out, int depth) {
+        if (depth >= kMaxTemplateDepth) return false;
+        const Template* t = Template::Load(templateName);
+        if (!t || !t->description().is_object()) return false;
+        const Json& d = t->description();
+        if (const Json* n = Member(d, "name")) {
+            if (!n->is_string()) return false;
+            out = n->get<std::string>();
+            return true;
+        }
+        if (const Json* inner = Member(d, "template")) return inner->is_string() && TemplateName(*inner, out, depth + 1);
+        out = "GameObject";
+        return true;
+    }
+
+    void CheckComponents(const Json& list, int subtree, bool overrides) {
+        if (!list.is_array()) return Unsound();
+        for (const Json& c : list) {
+            const Json* type = c.is_object() ? Member(c, "type") : nullptr;
+            const ComponentType* info = type && type->is_string() ? ComponentRegistry::Find(type->get<std::string>()) : nullptr;
+            if (!info) return Unsound();
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                const std::string& key = it.key();
+                if (key == "type" || key == "comment") continue;
+                if (!overrides && key == "enabled") {
+                    if (!it->is_boolean()) return Unsound();
+                    continue;
+                }
+                if (overrides && key == "path") {
+                    if (!it->is_string()) return Unsound();
+                    continue;
+                }
+                if (!info->fields.Find(key)) return Unsound();
+                ScanReferences(*it, subtree);
+            }
+        }
+    }
+
+    void ScanReferences(const Json& value, int subtree) {
+        if (value.is_object()) {
+            if (value.size() == 1 && value.contains("ref") && value["ref"].is_string()) {
+                const std::string& ref = value["ref"].get_ref<const std::string&>();
+                references_.push_back({ref.substr(0, ref.find('/')), subtree});
+                return;
+            }
+            for (const Json& v : value) ScanReferences(v, subtree);
+        } else if (value.is_array()) {
+            for (const Json& v : value) ScanReferences(v, subtree);
+        }
+    }
+
+    // As the file's scope does: an explicit id beats a same-named object,
+    // the first object of a name wins, an id used twice fails the file.
+    void Register(const std::string& key, int subtree, bool explicitId) {
+        auto [it, inserted] = holders_.try_emplace(key, subtree);
+        if (!inserted && explicitId) {
+            if (explicitIds_.count(key)) return Unsound();
+            it->second = subtree;
+        }
+        if (explicitId) explicitIds_.insert(key);
+    }
+
+    bool Within(int subtree, int outer) const {
+        for (int s = subtree; s >= 0; s = subtrees_[static_cast<size_t>(s)].parent)
+            if (s == outer) return true;
+        return false;
+    }
+
+    // A subtree holding one end of a reference but not the other is built
+    // with the file.
+    void MarkCrossing(int source, int target) {
+        for (int s = source; s >= 0; s = subtrees_[static_cast<size_t>(s)].parent)
+            if (!Within(target, s)) subtrees_[static_cast<size_t>(s)].eager = true;
+        for (int s = target; s >= 0; s = subtrees_[static_cast<size_t>(s)].parent)
+            if (!Within(source, s)) subtrees_[static_cast<size_t>(s)].eager = true;
+    }
+
+    void Unsound() { sound_ = false; }
+
+    std::vector<Subtree> subtrees_;
+    std::unordered_map<std::string, int> holders_;  // name or id -> innermost subtree holding it
+    std::unordered_set<std::string> explicitIds_;
+    std::vector<std::pair<std::string, int>> references_;  // head of the reference, subtree it is in
+    bool sound_ = true;
+};
+
+void CollectEntryLabels(const Json& entry, std::unordered_set<std::string>& names, std::unordered_set<std::string>& tags,
+                   int depth) {
+    if (!entry.is_object() || depth > kMaxTemplateDepth) return;
+    auto name = entry.find("name");
+    names.insert(name != entry.end() && name->is_string() ? name->get<std::string>() : "GameObject");
+    auto tag = entry.find("tag");
+    tags.insert(tag != entry.end() && tag->is_string() ? tag->get<std::string>() : "Untagged");
+    if (auto source = entry.find("template"); source != entry.end() && source->is_string())
+        if (const Template* t = Template::Load(source->get<std::string>())) CollectEntryLabels(t->description(), names, tags, depth + 1);
+    if (auto children = entry.find("children"); children != entry.end() && children->is_array())
+        for (const Json& child : *children) CollectEntryLabels(child, names, tags, depth);
+}
+
+}  // namespace
+
+PreparedScene::PreparedScene(Json description) : description_(std::move(description)) {
+    deferrable_ = DeferralAnalysis().Run(description_);
+}
+
+bool PreparedScene::Defers(const Json& entry) const {
+    return std::binary_search(deferrable_.begin(), deferrable_.end(), &entry);
+}
+
+void DeferredChildren::Hold(GameObject& owner, std::unique_ptr<DeferredChildren> children) {
+    owner.deferred_ = std::move(children);
+}
+
+void DeferredChildren::CollectLabels() const {
+    if (collected_) return;
+    collected_ = true;
+    for (const Json& child : entry->at("children")) CollectEntryLabels(child, names_, tags_, 0);
+}
+
+bool DeferredChildren::MayHoldName(std::string_view name) const {
+    CollectLabels();
+    return names_.count(std::string(name)) != 0;
+}
+
+bool DeferredChildren::MayHoldTag(std::string_view tag) const {
+    CollectLabels();
+    return tags_.count(std::string(tag)) != 0;
 }
 
 }  // namespace engine
