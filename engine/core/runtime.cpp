@@ -1,13 +1,18 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/deferred_children.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/template.h"
@@ -26,6 +31,7 @@ struct Runtime::ParsedScene {
 
 Runtime::Runtime() : previous_(g_current) {
     g_current = this;
+    if (const char* trace = std::getenv("SKATER_TRACE_FRAMES")) traceFrames_ = std::atoll(trace);
     for (auto& list : hookLists_) list.reserve(256);
     pendingStart_.reserve(64);
     destroyQueue_.reserve(64);
@@ -106,6 +112,11 @@ void Runtime::Tick(double realSeconds) {
         ProcessDestroyQueue();
     }
     CompactComponents();
+    if (time_.frameCount <= traceFrames_) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "frame %lld scene %s monotonic_ns %" PRId64 "\n", time_.frameCount, activeScene_.name.c_str(),
+                     static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    }
 }
 
 void Runtime::RunFixedSteps() {
@@ -395,7 +406,7 @@ const std::vector<std::string>& Runtime::buildList() {
         return *buildList_;
     }
     try {
-        const Json list = Json::parse(*text);
+        const Json list = ReadJson(*text);
         for (const Json& name : list.at("scenes")) buildList_->push_back(name.get<std::string>());
     } catch (const std::exception& e) {
         buildList_->clear();
@@ -442,9 +453,12 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
     if (!parsed || parsed->text != *text) {
         Json description;
         try {
-            description = Json::parse(*text);
+            description = ReadJson(*text);
         } catch (const Json::parse_error& e) {
             Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+            return false;
+        } catch (const Json::exception& e) {  // a number too large for a double
+            Log::Error(file + ": not usable JSON: " + e.what());
             return false;
         }
         if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
