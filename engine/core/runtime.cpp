@@ -25,8 +25,7 @@ Runtime* g_current = nullptr;
 
 struct Runtime::ParsedScene {
     std::string file;
-    std::string text;
-    std::shared_ptr<const PreparedScene> prepared;
+    std::shared_ptr<const PreparedScene> prepared;  // with the text it was read from
 };
 
 Runtime::Runtime() : previous_(g_current) {
@@ -450,10 +449,10 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
     auto found = std::find_if(parsedScenes_.begin(), parsedScenes_.end(),
                               [&file](const auto& p) { return p->file == file; });
     ParsedScene* parsed = found == parsedScenes_.end() ? nullptr : found->get();
-    if (!parsed || parsed->text != *text) {
-        Json description;
+    if (!parsed || parsed->prepared->text() != *text) {
+        std::shared_ptr<const PreparedScene> prepared;
         try {
-            description = ReadJson(*text);
+            prepared = std::make_shared<const PreparedScene>(std::move(*text));
         } catch (const Json::parse_error& e) {
             Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
             return false;
@@ -461,9 +460,8 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
             Log::Error(file + ": not usable JSON: " + e.what());
             return false;
         }
-        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
-        parsed->text = std::move(*text);
-        parsed->prepared = std::make_shared<const PreparedScene>(std::move(description));
+        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}})).get();
+        parsed->prepared = std::move(prepared);
     }
     const int handle = nextSceneHandle_++;
     LoadResult built = SceneLoader::BuildScene(*this, parsed->prepared, file, handle);

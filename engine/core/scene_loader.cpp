@@ -88,6 +88,11 @@ public:
     std::vector<GameObject*>& built() { return built_; }
 
 private:
+    const Json* ChildrenOf(const Json& j) const {
+        if (prepared_) return prepared_->ChildrenOf(j);
+        auto it = j.find("children");
+        return it == j.end() ? nullptr : &*it;
+    }
     GameObject* FromTemplate(const Json& j, Transform* parent, FileScope& scope, int depth);
     void ApplyObjectFields(const Json& j, GameObject& object, FileScope& scope);
     void AddComponents(const Json& list, GameObject& object, FileScope& scope);
@@ -99,15 +104,34 @@ private:
     std::vector<GameObject*> built_;
 };
 
-const std::initializer_list<std::string_view> kObjectKeys = {
-    "name", "id", "tag", "layer", "active", "position", "rotation", "scale",
-    "template", "components", "overrides", "children", "comment"};
+// The keys a scene object may have.
+enum class ObjectKey { kName, kId, kTag, kLayer, kActive, kPosition, kRotation, kScale, kTemplate, kComponents,
+                       kOverrides, kChildren, kComment, kUnknown };
+
+ObjectKey ClassifyKey(std::string_view k) {
+    using K = ObjectKey;
+    switch (k.size()) {
+        case 2: return k == "id" ? K::kId : K::kUnknown;
+        case 3: return k == "tag" ? K::kTag : K::kUnknown;
+        case 4: return k == "name" ? K::kName : K::kUnknown;
+        case 5: return k == "layer" ? K::kLayer : k == "scale" ? K::kScale : K::kUnknown;
+        case 6: return k == "active" ? K::kActive : K::kUnknown;
+        case 7: return k == "comment" ? K::kComment : K::kUnknown;
+        case 8:
+            return k == "position" ? K::kPosition
+                   : k == "rotation" ? K::kRotation
+                   : k == "template" ? K::kTemplate
+                   : k == "children" ? K::kChildren
+                                     : K::kUnknown;
+        case 9: return k == "overrides" ? K::kOverrides : K::kUnknown;
+        case 10: return k == "components" ? K::kComponents : K::kUnknown;
+        default: return K::kUnknown;
+    }
+}
 
 void CheckKeys(const Json& j, BindContext& ctx) {
     for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (std::string_view k : kObjectKeys) known = known || it.key() == k;
-        if (!known) {
+        if (ClassifyKey(it.key()) == ObjectKey::kUnknown) {
             BindContext::Scope s(ctx, it.key());
             ctx.Fail("unknown key \"" + it.key() + "\" on a scene object");
         }
@@ -141,9 +165,9 @@ GameObject* Builder::Build(const Json& j, Transform* parent, FileScope& scope, i
         deferred->file = scope.file();
         deferred->path = scope.path();
         DeferredChildren::Hold(*object, std::move(deferred));
-    } else if (j.contains("children")) {
+    } else if (const Json* list = ChildrenOf(j)) {
         BindContext::Scope s(scope, "children");
-        const Json& children = j["children"];
+        const Json& children = *list;
         if (!children.is_array()) scope.Fail("expected a list of scene objects");
         for (size_t i = 0; i < children.size(); ++i) {
             BindContext::Scope c(scope, i);
@@ -353,7 +377,7 @@ std::string SceneLoader::BuildDeferred(Runtime& runtime, GameObject& owner, cons
     std::string where, message;
     try {
         BindContext::Scope s(scope, "children");
-        const Json& list = children.entry->at("children");
+        const Json& list = *children.scene->ChildrenOf(*children.entry);
         for (size_t i = 0; i < list.size(); ++i) {
             BindContext::Scope c(scope, i);
             builder.Build(list[i], owner.transform(), scope, 0);
@@ -387,12 +411,22 @@ namespace {
 // it as it always did.
 class DeferralAnalysis {
 public:
+    explicit DeferralAnalysis(const SkippedChildrenMap* skipped = nullptr) : skipped_(skipped) {}
+
+    // False when children left as text hold what only reading them could
+    // settle (a malformed file, a template after the children): read the
+    // whole file then.
+    bool usable() const { return sound_; }
+
     std::vector<const Json*> Run(const Json& scene) {
         if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) return {};
         for (const Json& entry : scene["objects"]) Walk(entry, -1);
         if (!sound_) return {};
-        for (const auto& [head, source] : references_)
+        for (const auto& [head, source] : references_) {
             if (auto it = holders_.find(head); it != holders_.end()) MarkCrossing(source, it->second);
+            if (auto it = mayHold_.find(head); it != mayHold_.end())
+                for (int holder : it->second) MarkCrossing(source, holder);
+        }
         std::vector<const Json*> deferrable;
         for (const Subtree& s : subtrees_)
             if (!s.eager) deferrable.push_back(s.entry);
@@ -414,34 +448,65 @@ private:
 
     void Walk(const Json& entry, int subtree) {
         if (!sound_ || !entry.is_object()) return Unsound();
-        for (auto it = entry.begin(); it != entry.end(); ++it)
-            if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end()) return Unsound();
-        const Json* name = Member(entry, "name");
-        const Json* id = Member(entry, "id");
-        const Json* source = Member(entry, "template");
-        const Json* active = Member(entry, "active");
-        const Json* children = Member(entry, "children");
+        const Json *name = nullptr, *id = nullptr, *source = nullptr, *active = nullptr, *children = nullptr,
+                   *components = nullptr, *overrides = nullptr;
+        for (const auto& [key, value] : entry.get_ref<const Json::object_t&>()) {
+            switch (ClassifyKey(key)) {
+                case ObjectKey::kName: name = &value; break;
+                case ObjectKey::kId: id = &value; break;
+                case ObjectKey::kTemplate: source = &value; break;
+                case ObjectKey::kActive: active = &value; break;
+                case ObjectKey::kChildren: children = &value; break;
+                case ObjectKey::kComponents: components = &value; break;
+                case ObjectKey::kOverrides: overrides = &value; break;
+                case ObjectKey::kUnknown: return Unsound();
+                default: break;
+            }
+        }
         if ((name && !name->is_string()) || (id && !id->is_string()) || (source && !source->is_string()) ||
             (active && !active->is_boolean()) || (children && !children->is_array()))
             return Unsound();
         // The file's scope names each object by its id, then by its name.
-        if (id) Register(id->get<std::string>(), subtree, true);
-        std::string effective = "GameObject";
+        if (id) Register(id->get_ref<const std::string&>(), subtree, true);
         if (name) {
-            effective = name->get<std::string>();
-        } else if (source && !TemplateName(source->get<std::string>(), effective, 0)) {
-            return Unsound();
+            Register(name->get_ref<const std::string&>(), subtree, false);
+        } else {
+            std::string effective = "GameObject";
+            if (source && !TemplateName(source->get<std::string>(), effective, 0)) return Unsound();
+            Register(effective, subtree, false);
         }
-        Register(effective, subtree, false);
-        if (const Json* list = Member(entry, "components")) CheckComponents(*list, subtree, false);
-        if (const Json* list = Member(entry, "overrides")) CheckComponents(*list, subtree, true);
+        if (components) CheckComponents(*components, subtree, false);
+        if (overrides) CheckComponents(*overrides, subtree, true);
+        if (const SkippedChildren* text = SkippedOf(entry)) return Skipped(*text, entry, subtree, source || children);
         if (!children) return;
         int inner = subtree;
         if (!source && active && !active->get<bool>() && !children->empty()) {
             inner = static_cast<int>(subtrees_.size());
             subtrees_.push_back({&entry, subtree});
         }
-        for (const Json& child : *children) Walk(child, inner);
+        for (const Json& child : children->get_ref<const Json::array_t&>()) Walk(child, inner);
+    }
+
+    const SkippedChildren* SkippedOf(const Json& entry) const {
+        if (!skipped_) return nullptr;
+        auto it = skipped_->find(&entry.get_ref<const Json::object_t&>());
+        return it == skipped_->end() ? nullptr : &it->second;
+    }
+
+    // Children left as text: a subtree of its own, known by its strings. A
+    // name there may or may not be an object's, so a reference to it from
+    // outside keeps the subtree eager, as does one from it to anything a
+    // name outside could stand for.
+    void Skipped(const SkippedChildren& text, const Json& entry, int subtree, bool alsoRead) {
+        if (alsoRead) return Unsound();
+        const int inner = static_cast<int>(subtrees_.size());
+        subtrees_.push_back({&entry, subtree});
+        for (std::string_view type : text.types)
+            if (!ComponentRegistry::Find(type)) return Unsound();
+        for (std::string_view id : text.ids) Register(std::string(id), inner, true);
+        for (std::string_view name : text.names) mayHold_[std::string(name)].push_back(inner);
+        for (std::string_view ref : text.references)
+            references_.push_back({std::string(ref.substr(0, ref.find('/'))), inner});
     }
 
     // The name an instance of the template gets when the entry names none.
@@ -462,37 +527,42 @@ private:
 
     void CheckComponents(const Json& list, int subtree, bool overrides) {
         if (!list.is_array()) return Unsound();
-        for (const Json& c : list) {
-            const Json* type = c.is_object() ? Member(c, "type") : nullptr;
-            const ComponentType* info = type && type->is_string() ? ComponentRegistry::Find(type->get<std::string>()) : nullptr;
-            if (!info) return Unsound();
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                const std::string& key = it.key();
+        for (const Json& c : list.get_ref<const Json::array_t&>()) {
+            if (!c.is_object()) return Unsound();
+            const auto& members = c.get_ref<const Json::object_t&>();
+            const auto type = members.find("type");
+            if (type == members.end() || !type->second.is_string()) return Unsound();
+            const std::string& typeName = type->second.get_ref<const std::string&>();
+            if (!lastType_ || lastType_->name != typeName) lastType_ = ComponentRegistry::Find(typeName);
+            if (!lastType_) return Unsound();
+            for (const auto& [key, value] : members) {
                 if (key == "type" || key == "comment") continue;
                 if (!overrides && key == "enabled") {
-                    if (!it->is_boolean()) return Unsound();
+                    if (!value.is_boolean()) return Unsound();
                     continue;
                 }
                 if (overrides && key == "path") {
-                    if (!it->is_string()) return Unsound();
+                    if (!value.is_string()) return Unsound();
                     continue;
                 }
-                if (!info->fields.Find(key)) return Unsound();
-                ScanReferences(*it, subtree);
+                if (!lastType_->fields.Find(key)) return Unsound();
+                ScanReferences(value, subtree);
             }
         }
     }
 
     void ScanReferences(const Json& value, int subtree) {
         if (value.is_object()) {
-            if (value.size() == 1 && value.contains("ref") && value["ref"].is_string()) {
-                const std::string& ref = value["ref"].get_ref<const std::string&>();
+            const auto& members = value.get_ref<const Json::object_t&>();
+            if (members.size() == 1 && members.begin()->first == "ref" && members.begin()->second.is_string()) {
+                const std::string& ref = members.begin()->second.get_ref<const std::string&>();
                 references_.push_back({ref.substr(0, ref.find('/')), subtree});
                 return;
             }
-            for (const Json& v : value) ScanReferences(v, subtree);
+            for (const auto& [key, v] : members) ScanReferences(v, subtree);
         } else if (value.is_array()) {
-            for (const Json& v : value) ScanReferences(v, subtree);
+            for (const Json& v : value.get_ref<const Json::array_t&>())
+                if (v.is_structured()) ScanReferences(v, subtree);
         }
     }
 
@@ -528,6 +598,9 @@ private:
     std::unordered_map<std::string, int> holders_;  // name or id -> innermost subtree holding it
     std::unordered_set<std::string> explicitIds_;
     std::vector<std::pair<std::string, int>> references_;  // head of the reference, subtree it is in
+    std::unordered_map<std::string, std::vector<int>> mayHold_;  // names in children left as text
+    const ComponentType* lastType_ = nullptr;  // components of a type tend to come in runs
+    const SkippedChildrenMap* skipped_;
     bool sound_ = true;
 };
 
@@ -550,8 +623,37 @@ PreparedScene::PreparedScene(Json description) : description_(std::move(descript
     deferrable_ = DeferralAnalysis().Run(description_);
 }
 
+PreparedScene::PreparedScene(std::string text) : text_(std::move(text)) {
+    if (ReadSceneJson(text_, description_, skipped_)) {
+        DeferralAnalysis analysis(&skipped_);
+        deferrable_ = analysis.Run(description_);
+        if (analysis.usable()) return;
+        skipped_.clear();
+        deferrable_.clear();
+    }
+    description_ = ReadJson(text_);
+    deferrable_ = DeferralAnalysis().Run(description_);
+}
+
 bool PreparedScene::Defers(const Json& entry) const {
     return std::binary_search(deferrable_.begin(), deferrable_.end(), &entry);
+}
+
+const SkippedChildren* PreparedScene::Skipped(const Json& entry) const {
+    if (!entry.is_object()) return nullptr;
+    auto it = skipped_.find(&entry.get_ref<const Json::object_t&>());
+    return it == skipped_.end() ? nullptr : &it->second;
+}
+
+const Json* PreparedScene::ChildrenOf(const Json& entry) const {
+    if (!entry.is_object()) return nullptr;
+    if (auto it = entry.find("children"); it != entry.end()) return &*it;
+    const auto* members = &entry.get_ref<const Json::object_t&>();
+    auto text = skipped_.find(members);
+    if (text == skipped_.end()) return nullptr;
+    std::unique_ptr<const Json>& read = read_[members];
+    if (!read) read = std::make_unique<const Json>(ReadJson(text->second.text));
+    return read.get();
 }
 
 void DeferredChildren::Hold(GameObject& owner, std::unique_ptr<DeferredChildren> children) {
@@ -561,7 +663,18 @@ void DeferredChildren::Hold(GameObject& owner, std::unique_ptr<DeferredChildren>
 void DeferredChildren::CollectLabels() const {
     if (collected_) return;
     collected_ = true;
-    for (const Json& child : entry->at("children")) CollectEntryLabels(child, names_, tags_, 0);
+    if (const SkippedChildren* text = scene->Skipped(*entry)) {
+        // Every object name and tag is among these strings, with the
+        // defaults and whatever their templates hold.
+        names_.insert("GameObject");
+        tags_.insert("Untagged");
+        for (std::string_view name : text->names) names_.emplace(name);
+        for (std::string_view tag : text->tags) tags_.emplace(tag);
+        for (std::string_view source : text->templates)
+            if (const Template* t = Template::Load(source)) CollectEntryLabels(t->description(), names_, tags_, 1);
+        return;
+    }
+    for (const Json& child : *scene->ChildrenOf(*entry)) CollectEntryLabels(child, names_, tags_, 0);
 }
 
 bool DeferredChildren::MayHoldName(std::string_view name) const {

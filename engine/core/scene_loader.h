@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
+#include "engine/core/json_reader.h"
 
 namespace engine {
 
@@ -55,14 +56,29 @@ struct DeferredChildren;
 // which inactive subtrees may wait. Shared by every load of the same text.
 class PreparedScene {
 public:
+    // A description read already: everything in it is values.
     explicit PreparedScene(Json description);
+    // The text of a scene file. The children of inactive entries stay text
+    // (checked, and scanned for the names, ids, tags, templates, component
+    // types and references they hold) until something needs them. Throws
+    // Json::exception as Json::parse would.
+    explicit PreparedScene(std::string text);
+
+    const std::string& text() const { return text_; }
     const Json& description() const { return description_; }
     // Whether the children of this object entry may be deferred.
     bool Defers(const Json& entry) const;
-    int deferredSubtrees() const { return static_cast<int>(deferrable_.size()); }
+    // The entry's "children" list, read now if it was left as text; null
+    // when it has none. Throws Json::exception for a number out of range.
+    const Json* ChildrenOf(const Json& entry) const;
+    // What the children left as text hold, or null when they were read.
+    const SkippedChildren* Skipped(const Json& entry) const;
 
 private:
+    std::string text_;
     Json description_;
+    SkippedChildrenMap skipped_;
+    mutable std::unordered_map<const Json::object_t*, std::unique_ptr<const Json>> read_;
     std::vector<const Json*> deferrable_;  // sorted
 };
 

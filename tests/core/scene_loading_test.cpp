@@ -180,6 +180,7 @@ TEST_F(SceneLoading, MalformedFilesFailWithTheFileAndPlaceAndKeepTheScene) {
         {R"({"objects": [{"name": "A", "active": false, "children": [{"name": "B", "id": "x"}]},
                          {"name": "C", "active": false, "children": [{"name": "D", "id": "x"}]}]})",
          "/objects/1/children/0/id: the id \"x\" is used twice"},
+        {R"({"objects": [{"name": "A", "active": false, "children": [{"name": }]}]})", "scenes/Bad.json: not valid JSON at byte"},
     };
     Runtime runtime;
     ASSERT_TRUE(runtime.LoadSceneNow(0));
@@ -285,18 +286,25 @@ protected:
         int builtAtLoad = 0;  // objects (and components) alive right after the load
     };
 
-    // Loads the scene into a fresh runtime, deferred or all at once, then
-    // lets `observe` look; returns what it saw, the hooks that ran and a
-    // dump of every object afterwards.
-    Seen Observe(bool deferred, const std::function<std::string(Runtime&)>& observe) {
+    // All at once; deferred from a description read in full; deferred
+    // from the text, the children of inactive objects left unread.
+    enum class Load { kEager, kDeferred, kDeferredText };
+
+    // Loads the scene into a fresh runtime, then lets `observe` look;
+    // returns what it saw, the hooks that ran and a dump of every object
+    // afterwards.
+    Seen Observe(Load load, const std::function<std::string(Runtime&)>& observe) {
         Seen seen;
         Runtime runtime;
         const int before = Object::LiveCount();
         g_hooks.clear();
         const Json scene = Json::parse(kDeferralScene);
         const LoadResult built =
-            deferred ? SceneLoader::BuildScene(runtime, std::make_shared<const PreparedScene>(scene), "table.json", 1)
-                     : SceneLoader::BuildScene(runtime, scene, "table.json", 1);
+            load == Load::kEager ? SceneLoader::BuildScene(runtime, scene, "table.json", 1)
+            : load == Load::kDeferred
+                ? SceneLoader::BuildScene(runtime, std::make_shared<const PreparedScene>(scene), "table.json", 1)
+                : SceneLoader::BuildScene(runtime, std::make_shared<const PreparedScene>(std::string(kDeferralScene)),
+                                          "table.json", 1);
         EXPECT_TRUE(built.ok()) << built.error;
         for (GameObject* root : built.roots) runtime.Activate(*root);
         seen.builtAtLoad = Object::LiveCount() - before;
@@ -411,32 +419,33 @@ TEST_F(DeferredChildrenTest, EveryObserverSeesWhatAnEagerBuildGives) {
              return PathOf(level->transform()->Find("Points/P1"));
          }},
     };
-    const Seen eager = Observe(false, observers[0].second);
-    const Seen lazy = Observe(true, observers[0].second);
-    EXPECT_LT(lazy.builtAtLoad, eager.builtAtLoad) << "Level A's children were built with the file";
-    for (const auto& [what, observe] : observers) {
-        SCOPED_TRACE(what);
-        const Seen e = Observe(false, observe);
-        const Seen d = Observe(true, observe);
-        EXPECT_EQ(d.result, e.result);
+    const Seen eager = Observe(Load::kEager, observers[0].second);
+    for (Load load : {Load::kDeferred, Load::kDeferredText}) {
+        SCOPED_TRACE(load == Load::kDeferred ? "deferred" : "deferred, from the text");
+        EXPECT_LT(Observe(load, observers[0].second).builtAtLoad, eager.builtAtLoad)
+            << "Level A's children were built with the file";
+        for (const auto& [what, observe] : observers) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(Observe(load, observe).result, Observe(Load::kEager, observe).result);
+        }
     }
 }
 
 TEST_F(DeferredChildrenTest, OnlySubtreesNoReferenceCrossesAreDeferred) {
-    const PreparedScene prepared(Json::parse(kDeferralScene));
-    const Json& objects = prepared.description()["objects"];
-    EXPECT_TRUE(prepared.Defers(objects[1]));                                  // Level A
-    EXPECT_TRUE(prepared.Defers(objects[1]["children"][1]["children"][2]));    // Hidden, inside it
-    EXPECT_FALSE(prepared.Defers(objects[2])) << "Level B is referenced from outside";
-    EXPECT_FALSE(prepared.Defers(objects[3])) << "Level C refers outside";
-    EXPECT_TRUE(prepared.Defers(objects[4]));  // Level D: only a path runs through it
-    EXPECT_FALSE(prepared.Defers(objects[0]));
-    // Level B and C are built with the file, and Level D when the path through it resolves.
-    Runtime runtime;
-    const LoadResult built = SceneLoader::BuildScene(runtime, std::make_shared<const PreparedScene>(prepared.description()),
-                                                     "table.json", 1);
-    ASSERT_TRUE(built.ok());
-    EXPECT_EQ(built.roots[2]->transform()->children().size(), 2u);
+    for (const PreparedScene& prepared : {PreparedScene(Json::parse(kDeferralScene)), PreparedScene(std::string(kDeferralScene))}) {
+        const Json& objects = prepared.description()["objects"];
+        EXPECT_TRUE(prepared.Defers(objects[1]));  // Level A
+        EXPECT_FALSE(prepared.Defers(objects[2])) << "Level B is referenced from outside";
+        EXPECT_FALSE(prepared.Defers(objects[3])) << "Level C refers outside";
+        EXPECT_TRUE(prepared.Defers(objects[4]));  // Level D: only a path runs through it
+        EXPECT_FALSE(prepared.Defers(objects[0]));
+        // Read from the text, inactive objects' children are read when asked for.
+        EXPECT_EQ(prepared.Skipped(objects[1]) != nullptr, !prepared.text().empty());
+        EXPECT_EQ(prepared.ChildrenOf(objects[1])->size(), 4u);
+    }
+    const PreparedScene described(Json::parse(kDeferralScene));
+    EXPECT_TRUE(described.Defers(described.description()["objects"][1]["children"][1]["children"][2]))  // Hidden
+        << "a deferred subtree inside a deferred one";
 }
 
 TEST_F(DeferredChildrenTest, ABadValueInDeferredChildrenIsReportedWhenTheyAreBuiltAndNoneIsKept) {
