@@ -361,8 +361,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     body.body_->setUserIndex(bullet_tags::kBody);
     body.body_->setUserPointer(&body);
     const Transform* t = body.transform();
-    body.lastPosition_ = t->position();
-    body.lastRotation_ = t->rotation();
+    body.RememberPose();
     const btTransform pose = ToBullet(body.lastPosition_, body.lastRotation_);
     body.body_->setWorldTransform(pose);
     body.body_->setInterpolationWorldTransform(pose);
@@ -534,15 +533,18 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
 
         // Game code moved the scene object: teleport, keeping the velocity.
         const Transform* t = body->transform();
-        const Vector3 p = t->position();
-        const Quaternion q = t->rotation();
-        if (!SamePose(p, q, body->lastPosition_, body->lastRotation_)) {
-            const btTransform pose = ToBullet(p, q);
-            b.setWorldTransform(pose);
-            b.setInterpolationWorldTransform(pose);
-            b.activate(true);
-            body->lastPosition_ = p;
-            body->lastRotation_ = q;
+        if (t->worldChangeCount() != body->lastWorldChange_) {
+            const Vector3 p = t->position();
+            const Quaternion q = t->rotation();
+            body->lastWorldChange_ = t->worldChangeCount();
+            if (!SamePose(p, q, body->lastPosition_, body->lastRotation_)) {
+                const btTransform pose = ToBullet(p, q);
+                b.setWorldTransform(pose);
+                b.setInterpolationWorldTransform(pose);
+                b.activate(true);
+                body->lastPosition_ = p;
+                body->lastRotation_ = q;
+            }
         }
 
         if (body->isKinematic_) {
@@ -625,10 +627,8 @@ void PhysicsWorld::SyncAfterStep(float /*dt*/) {
         const Vector3 p = FromBullet(pose.getOrigin());
         const Quaternion q = FromBullet(pose.getRotation());
         if (SamePose(p, q, body->lastPosition_, body->lastRotation_)) continue;
-        Transform* t = body->transform();
-        t->SetPositionAndRotation(p, q);
-        body->lastPosition_ = t->position();
-        body->lastRotation_ = t->rotation();
+        body->transform()->SetPositionAndRotation(p, q);
+        body->RememberPose();
         // Carried triggers and meshes answer ray casts where the body now is.
         if (!body->followers_.empty()) {
             PlaceFollowers(*body);

@@ -135,6 +135,8 @@ private:
     friend class ContactTracker;
 
     bool dynamic() const { return !isKinematic_; }
+    // Takes the scene object's pose as the one last seen.
+    void RememberPose();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;
@@ -163,6 +165,7 @@ private:
     Vector3 stepStartVelocity_;
     Vector3 lastPosition_;      // pose last written to or read from the scene object
     Quaternion lastRotation_;
+    unsigned lastWorldChange_ = 0;  // the transform's change count at that moment
 };
 
 }  // namespace engine
