@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <thread>
 
+#include "app/skater/first_menu_frame.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
@@ -244,8 +245,11 @@ int HeadlessSession::Run(std::FILE* out) {
     if (Start()) {
         const bool plays = autopilot_ || tourBot_ || !options_.replay.empty();
         if (!plays && options_.frames <= 0) options_.frames = 600;
-        while (Step()) {
-            if (options_.realtime)
+        FirstMenuFrameReport firstMenuFrame;
+        for (bool more = true; more;) {
+            more = Step();
+            firstMenuFrame.AfterFrame("headless");
+            if (more && options_.realtime)
                 std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(kFrameSeconds * frame_));
         }
     }

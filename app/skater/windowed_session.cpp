@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
+#include "app/skater/first_menu_frame.h"
 #include "app/skater/input_script.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/random.h"
@@ -205,6 +206,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     bool recordedHeld = false;
     engine::Vector2 recordedAt{};
     AttemptCounter attempts;
+    FirstMenuFrameReport firstMenuFrame;
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     auto last = std::chrono::steady_clock::now();
@@ -241,6 +243,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         if (requests.screenshot) SavePicture(renderer, engine::DataFolder::Path() / ScreenshotName());
         renderer.Present(window.drawableWidth(), window.drawableHeight());
         window.SwapBuffers();
+        firstMenuFrame.AfterFrame("window");
         if (!screenshotRun && (fixedClock || !window.vsync())) {
             // No vertical sync to pace us, or whole frames that must not
             // outrun the wall clock: hold 60 frames a second.
