@@ -30,6 +30,7 @@ FrameRenderer::~FrameRenderer() {
 bool FrameRenderer::Init() {
     ready_ = false;
     if (!scene_->Init(*textures_, &error_)) return false;
+    scene_->SetPassTimer(&passTimer_);
     if (!interface_->Init(*textures_, &error_)) return false;
     if (!target_.Resize(1, 1)) {
         error_ = "the driver refuses an off-screen picture";
@@ -43,6 +44,7 @@ void FrameRenderer::Draw(int width, int height) {
     if (!ready_) return;
     if (!target_.Resize(width, height)) return;
     const auto start = std::chrono::steady_clock::now();
+    passTimer_.Begin();
     const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
     const bool smaller = (world.width != target_.width() || world.height != target_.height()) &&
                          worldTarget_.Resize(world.width, world.height);
@@ -52,6 +54,7 @@ void FrameRenderer::Draw(int width, int height) {
         worldTarget_.Bind();
         scene_->Draw(target_.width(), target_.height());
         worldTarget_.StretchTo(target_);
+        passTimer_.Mark(RenderPass::Stretch);
         worldSize_ = world;
     } else {
         target_.Bind();
@@ -62,6 +65,7 @@ void FrameRenderer::Draw(int width, int height) {
     timings_.sceneSeconds = SecondsSince(start);
     const auto interfaceStart = std::chrono::steady_clock::now();
     interface_->Draw(target_.width(), target_.height());
+    passTimer_.Mark(RenderPass::Interface);
     timings_.interfaceSeconds = SecondsSince(interfaceStart);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++framesDrawn_;

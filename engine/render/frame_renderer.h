@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/pass_timer.h"
 #include "engine/render/render_target.h"
 #include "engine/render/world_resolution.h"
 
@@ -60,6 +61,8 @@ public:
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }
     const FrameTimings& timings() const { return timings_; }
+    // Off by default; see PassTimer for what turning it on costs.
+    PassTimer& passTimer() { return passTimer_; }
 
 private:
     std::unique_ptr<TextureCache> textures_;
@@ -70,6 +73,7 @@ private:
     WorldResolution worldResolution_;
     PixelSize worldSize_;
     FrameTimings timings_;
+    PassTimer passTimer_;
     std::string error_;
     long long framesDrawn_ = 0;
     bool ready_ = false;

@@ -24,6 +24,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_registry.h"
 #include "engine/graphics/shader.h"
+#include "engine/render/pass_timer.h"
 #include "engine/render/scene_shaders.h"
 #include "engine/render/texture_cache.h"
 
@@ -326,12 +327,14 @@ void SceneRenderer::Draw(int width, int height) {
         }
     }
     BuildInstances();
+    Mark(RenderPass::Gather);
     if (shadows) {
         shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
         DrawShadowMap();
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         shadowsDrawn_ = true;
+        Mark(RenderPass::Shadows);
     }
 
     glDepthMask(GL_TRUE);
@@ -364,10 +367,12 @@ void SceneRenderer::Draw(int width, int height) {
         DrawRun(opaque_[i], static_cast<int>(j - i), false);
         i = j;
     }
+    Mark(RenderPass::Opaque);
 
     // What nothing covers: the ground, then the sky behind it all.
     if (environment) DrawGround(*environment, static_cast<float>(time.time));
     DrawSky();
+    Mark(RenderPass::Background);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -415,7 +420,12 @@ void SceneRenderer::Draw(int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    Mark(RenderPass::SeeThrough);
     meshes_.EndFrame();
+}
+
+void SceneRenderer::Mark(RenderPass pass) {
+    if (passTimer_) passTimer_->Mark(pass);
 }
 
 void SceneRenderer::DrawShadowMap() {

@@ -32,6 +32,7 @@
 #include "engine/render/camera_view.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_cache.h"
+#include "engine/render/pass_timer.h"
 #include "engine/render/shadow_map.h"
 
 namespace engine {
@@ -61,6 +62,9 @@ public:
     // cannot draw into a depth texture.
     void SetShadowMode(ShadowMode mode);
     ShadowMode shadowMode() const { return shadowMode_; }
+
+    // Marks each pass's end on `timer` (which must outlive this); null for none.
+    void SetPassTimer(PassTimer* timer) { passTimer_ = timer; }
 
     const CameraView& view() const { return view_; }
     // Mesh renderers drawn last frame (each copy counts), the draw calls
@@ -99,6 +103,7 @@ private:
         float shadowStrength = 0.0f;
     };
 
+    void Mark(RenderPass pass);
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
@@ -114,6 +119,7 @@ private:
     void DrawEffects(size_t first, size_t count, int soft);
 
     TextureCache* textures_ = nullptr;
+    PassTimer* passTimer_ = nullptr;
     MeshCache meshes_;
     ShadowMap shadowMap_;
     ShadowMode shadowMode_ = ShadowMode::Map;
