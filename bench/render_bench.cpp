@@ -137,7 +137,7 @@ void BM_GameFrames(benchmark::State& state) {
         for (auto* v : {&simulation, &drawing, &whole, &cpu, &present, &swap}) v->reserve(kFrames);
         for (auto& v : passes) v.reserve(kFrames);
         long long warmAllocations = 0, driverAllocations = 0;
-        double drawCalls = 0, meshDraws = 0, interfaceBatches = 0;
+        double drawCalls = 0, meshDraws = 0, interfaceBatches = 0, triangles = 0, casterTriangles = 0;
         int running = 0;
         for (int i = 0; i < kFrames; ++i) {
             // The bot is the player, not the game: its own planning (a
@@ -167,6 +167,8 @@ void BM_GameFrames(benchmark::State& state) {
             drawCalls += renderer.scene().lastDrawCalls();
             meshDraws += renderer.scene().lastMeshDraws();
             interfaceBatches += renderer.interface().lastBatchCount();
+            triangles += static_cast<double>(renderer.scene().lastTriangles());
+            casterTriangles += static_cast<double>(renderer.scene().lastCasterTriangles());
             cpu.push_back(ThreadSeconds() - cpuStart);
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
@@ -192,6 +194,8 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["draw_calls"] = drawCalls / kFrames;
         state.counters["mesh_draws"] = meshDraws / kFrames;
         state.counters["interface_batches"] = interfaceBatches / kFrames;
+        state.counters["triangles"] = triangles / kFrames;
+        state.counters["caster_triangles"] = casterTriangles / kFrames;
         if (gPassTimes) {
             for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p)
                 state.counters[std::string("pass_") + engine::RenderPassName(static_cast<engine::RenderPass>(p)) +

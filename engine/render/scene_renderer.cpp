@@ -142,7 +142,32 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     textures_ = &textures;
     if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
     if (!ground_.Build("ground", kGroundVertex, kGroundFragment, error)) return false;
-    if (!lit_.Build("lit", kLitVertex, kLitFragment, error)) return false;
+    for (int flags = 0; flags < kLitVariants; ++flags) {
+        if ((flags & kShadowsFlag) && !(flags & kLitFlag)) continue;
+        const std::string defines = LitVariantDefines(flags);
+        const std::string vertex = defines + kLitVertex, fragment = defines + kLitFragment;
+        LitProgram& v = lit_[flags];
+        if (!v.program.Build("lit", vertex.c_str(), fragment.c_str(), error)) return false;
+        const GlProgram& p = v.program;
+        v.viewProjection = p.Uniform("uViewProjection");
+        v.shadowMatrix = p.Uniform("uShadowMatrix");
+        v.emission = p.Uniform("uEmission");
+        v.uvTransform = p.Uniform("uUvTransform");
+        v.lightDirection = p.Uniform("uLightDirection");
+        v.lightColor = p.Uniform("uLightColor");
+        v.ambientSky = p.Uniform("uAmbientSky");
+        v.ambientGround = p.Uniform("uAmbientGround");
+        v.edgeColor = p.Uniform("uEdgeColor");
+        v.edgeWidth = p.Uniform("uEdgeWidth");
+        v.cameraPosition = p.Uniform("uCameraPosition");
+        v.fogColor = p.Uniform("uFogColor");
+        v.fogRange = p.Uniform("uFogRange");
+        v.shadowStrength = p.Uniform("uShadowStrength");
+        v.instances = p.Uniform("uInstances");
+        p.Use();
+        glUniform1i(p.Uniform("uTexture"), 0);
+        glUniform1i(p.Uniform("uShadowMap"), 1);
+    }
     if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
@@ -155,17 +180,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
                        ground_.Uniform("uTime"),           ground_.Uniform("uCameraPosition"),
                        ground_.Uniform("uFogColor"),       ground_.Uniform("uFogRange"),
                        ground_.Uniform("uLight")};
-    litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uShadowMatrix"),  lit_.Uniform("uEmission"),
-                    lit_.Uniform("uUvTransform"),    lit_.Uniform("uLit"),           lit_.Uniform("uLightDirection"),
-                    lit_.Uniform("uLightColor"),     lit_.Uniform("uAmbientSky"),    lit_.Uniform("uAmbientGround"),
-                    lit_.Uniform("uEdgeColor"),      lit_.Uniform("uEdgeWidth"),     lit_.Uniform("uCameraPosition"),
-                    lit_.Uniform("uFogColor"),       lit_.Uniform("uFogRange"),      lit_.Uniform("uShadows"),
-                    lit_.Uniform("uShadowStrength"), lit_.Uniform("uShadowTexel")};
-    lit_.Use();
-    glUniform1i(lit_.Uniform("uTexture"), 0);
-    glUniform1i(lit_.Uniform("uShadowMap"), 1);
     shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
-    litInstances_ = lit_.Uniform("uInstances");
     shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
     properties_ = {Shader::PropertyToID("_EmissionColor"), Shader::PropertyToID("_EdgeColor"),
@@ -259,6 +274,7 @@ void SceneRenderer::ReadLighting(const Environment* environment, float farPlane)
 
 void SceneRenderer::Draw(int width, int height) {
     meshDraws_ = drawCalls_ = culled_ = 0;
+    triangles_ = casterTriangles_ = 0;
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
@@ -343,20 +359,7 @@ void SceneRenderer::Draw(int width, int height) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    lit_.Use();
-    const Lighting& l = lighting_;
-    glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-    glUniformMatrix4fv(litUniforms_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
-    glUniform1i(litUniforms_.shadows, shadowsDrawn_ ? 1 : 0);
-    glUniform1f(litUniforms_.shadowStrength, l.shadowStrength);
-    glUniform2f(litUniforms_.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
-    glUniform3f(litUniforms_.lightDirection, l.direction.x, l.direction.y, l.direction.z);
-    glUniform3f(litUniforms_.lightColor, l.color.x, l.color.y, l.color.z);
-    glUniform3f(litUniforms_.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
-    glUniform3f(litUniforms_.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
-    glUniform3f(litUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(litUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
-    glUniform2f(litUniforms_.fogRange, l.fogStart, l.fogEnd);
+    SetLitFrameUniforms();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
@@ -389,13 +392,13 @@ void SceneRenderer::Draw(int width, int height) {
     if (effectRanges_[kRibbons] > 0) {
         // Blob shadows lie on the road under the see-through things.
         effects_.Use();
+        litInUse_ = -1;
         glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
         glBindVertexArray(effectVao_);
         DrawEffects(0, effectRanges_[kRibbons], 1);
         glBindVertexArray(0);
     }
 
-    lit_.Use();
     // A see-through shape shows only its near side, or its far side would
     // blend in twice.
     glEnable(GL_CULL_FACE);
@@ -410,6 +413,7 @@ void SceneRenderer::Draw(int width, int height) {
 
     if (effectRanges_[kEnd] > effectRanges_[kRibbons]) {
         effects_.Use();
+        litInUse_ = -1;
         glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
         glBindVertexArray(effectVao_);
         DrawEffects(effectRanges_[kRibbons], effectRanges_[kSpots] - effectRanges_[kRibbons], 0);
@@ -437,6 +441,7 @@ void SceneRenderer::DrawShadowMap() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     shadow_.Use();
+    litInUse_ = -1;
     glUniformMatrix4fv(shadowLightViewProjection_, 1, GL_FALSE, glm::value_ptr(shadowMap_.lightViewProjection()));
     for (size_t i = 0; i < casters_.size();) {
         size_t j = i + 1;
@@ -445,6 +450,7 @@ void SceneRenderer::DrawShadowMap() {
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowMap_.End();
 }
 
 void SceneRenderer::DrawSky() {
@@ -454,6 +460,7 @@ void SceneRenderer::DrawSky() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     sky_.Use();
+    litInUse_ = -1;
     const glm::mat4 inverse = glm::inverse(view_.viewProjection);
     glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
     glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
@@ -472,6 +479,7 @@ void SceneRenderer::DrawSky() {
 void SceneRenderer::DrawGround(const Environment& e, float time) {
     const Lighting& l = lighting_;
     ground_.Use();
+    litInUse_ = -1;
     glDepthMask(GL_TRUE);
     glUniformMatrix4fv(groundUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
     glUniform3f(groundUniforms_.centre, view_.position.x, e.groundHeight(), view_.position.z);
@@ -538,9 +546,48 @@ void SceneRenderer::BuildInstances() {
     for (MeshDraw& d : casters_) add(d);
 }
 
+int SceneRenderer::LitVariant(const Material* material) const {
+    using namespace scene_shaders;
+    int flags = IsUnlit(material) ? 0 : kLitFlag;
+    if ((flags & kLitFlag) && shadowsDrawn_) flags |= kShadowsFlag;
+    if (material && material->HasProperty(properties_.edgeWidth)) {
+        const float width = material->GetFloat(properties_.edgeWidth);
+        if (std::isfinite(width) && width > 0.0f) flags |= kEdgeFlag;
+    }
+    return flags;
+}
+
+void SceneRenderer::UseLit(int variant) {
+    if (variant == litInUse_) return;
+    lit_[variant].program.Use();
+    litInUse_ = variant;
+}
+
+// What stays the same for every draw of the frame, in every variant.
+void SceneRenderer::SetLitFrameUniforms() {
+    const Lighting& l = lighting_;
+    for (int i = 0; i < scene_shaders::kLitVariants; ++i) {
+        const LitProgram& v = lit_[i];
+        if (!v.program.id()) continue;
+        v.program.Use();
+        glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+        glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
+        glUniform1f(v.shadowStrength, l.shadowStrength);
+        glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
+        glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
+        glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
+        glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
+        glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+        glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
+        glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
+    }
+    litInUse_ = -1;
+}
+
 void SceneRenderer::BindMaterial(const MeshDraw& draw) {
     const Material* material = draw.material;
-    glUniform1i(litUniforms_.lit, IsUnlit(material) ? 0 : 1);
+    UseLit(LitVariant(material));
+    const LitProgram& v = lit_[litInUse_];
     unsigned texture = textures_->white();
     Vector2 scale{1, 1}, offset{};
     Color emission = Color::black(), edge = Color::clear();
@@ -558,10 +605,10 @@ void SceneRenderer::BindMaterial(const MeshDraw& draw) {
                                                                 : Color::white();
         }
     }
-    glUniform4f(litUniforms_.uvTransform, scale.x, scale.y, offset.x, offset.y);
-    glUniform3f(litUniforms_.emission, emission.r, emission.g, emission.b);
-    glUniform4f(litUniforms_.edgeColor, edge.r, edge.g, edge.b, edge.a);
-    glUniform1f(litUniforms_.edgeWidth, std::isfinite(edgeWidth) ? std::clamp(edgeWidth, 0.0f, 0.5f) : 0.0f);
+    glUniform4f(v.uvTransform, scale.x, scale.y, offset.x, offset.y);
+    glUniform3f(v.emission, emission.r, emission.g, emission.b);
+    glUniform4f(v.edgeColor, edge.r, edge.g, edge.b, edge.a);
+    glUniform1f(v.edgeWidth, std::isfinite(edgeWidth) ? std::clamp(edgeWidth, 0.0f, 0.5f) : 0.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
@@ -569,7 +616,7 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
     using scene_shaders::kInstancesPerBatch;
     if (!depthOnly) BindMaterial(first);
     glBindVertexArray(first.mesh->vao);
-    const int location = depthOnly ? shadowInstances_ : litInstances_;
+    const int location = depthOnly ? shadowInstances_ : lit_[litInUse_].instances;
     static_assert(sizeof(Instance) == 16 * sizeof(float), "four vectors a copy");
     for (int done = 0; done < count; done += kInstancesPerBatch) {
         const int batch = std::min(kInstancesPerBatch, count - done);
@@ -579,7 +626,13 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         if (!depthOnly) ++drawCalls_;
     }
     glBindVertexArray(0);
-    if (!depthOnly) meshDraws_ += count;
+    const long long triangles = static_cast<long long>(first.mesh->indexCount / 3) * count;
+    if (depthOnly) {
+        casterTriangles_ += triangles;
+    } else {
+        meshDraws_ += count;
+        triangles_ += triangles;
+    }
 }
 
 void SceneRenderer::PushEffectQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, float vA,

@@ -93,20 +93,42 @@ void main() {
 }
 )";
 
+// The lit pass in variants, chosen per draw by #define lines put before the
+// source (LitVariantDefines): LIT (sun, sky and ground light; without it
+// flat colour), SHADOWS (the sun's shadow map), EDGE (a band along both long
+// edges of a strip). A variant leaves out what it does not use, which is
+// what a software rasteriser pays for per pixel. Light and fog are
+// worked out per vertex; only the texture, the edge band and the shadow
+// lookup are per pixel.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform vec4 uInstances[128];  // per copy: three rows of its model matrix, then its colour
 uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
 uniform vec4 uUvTransform;  // scale xy, offset zw
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
 out vec2 vUv;
-out vec2 vMeshUv;
 out vec4 vColor;
+out float vFog;
+#ifdef LIT
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uShadowStrength;
+out vec3 vAmbient;
+out vec3 vSun;  // the sun's light on the surface where nothing shades it
+#endif
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
 out vec3 vShadow;
+out float vFacing;
+#endif
+#ifdef EDGE
+out float vAcross;
+#endif
 void main() {
     int i = gl_InstanceID * 4;
     vec4 r0 = uInstances[i];
@@ -114,73 +136,76 @@ void main() {
     vec4 r2 = uInstances[i + 2];
     vec4 p = vec4(aPosition, 1.0);
     vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+    vec3 toCamera = uCameraPosition - world.xyz;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vColor = uInstances[i + 3];
+    vFog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
+#ifdef LIT
     // The cofactors of the model matrix turn normals right under any scale.
     vec3 c0 = vec3(r0.x, r1.x, r2.x);
     vec3 c1 = vec3(r0.y, r1.y, r2.y);
     vec3 c2 = vec3(r0.z, r1.z, r2.z);
-    vNormal = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal;
-    vWorld = world.xyz;
-    vMeshUv = aUv;
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    vColor = uInstances[i + 3];
+    vec3 n = normalize(mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal);
+    if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
+    float facing = dot(n, -uLightDirection);
+    // Wrapped a little, so the side away from the sun keeps its shape.
+    vSun = uLightColor * max(facing * 0.85 + 0.15, 0.0);
+    vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#ifdef SHADOWS
     vShadow = (uShadowMatrix * world).xyz;
+    vFacing = facing;
+#else
+    if (facing <= 0.0) vSun *= 1.0 - uShadowStrength * 0.5;
+#endif
+#endif
+#ifdef EDGE
+    vAcross = aUv.x;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
 const char* const kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
-in vec2 vMeshUv;
 in vec4 vColor;
-in vec3 vShadow;
+in float vFog;
 uniform sampler2D uTexture;
-uniform highp sampler2DShadow uShadowMap;
-uniform int uShadows;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
 uniform vec3 uEmission;
-uniform int uLit;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+#ifdef LIT
+in vec3 vAmbient;
+in vec3 vSun;
+#endif
+#ifdef SHADOWS
+in vec3 vShadow;
+in float vFacing;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+#endif
+#ifdef EDGE
+in float vAcross;
 uniform vec4 uEdgeColor;
 uniform float uEdgeWidth;
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
+#endif
 out vec4 outColor;
-float sunlight() {
-    if (uShadows == 0) return 1.0;
-    if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
-    // Two filtered taps across the diagonal: each is already a 2×2 blend,
-    // so the edge is soft over a few texels for half the lookups of four.
-    float lit = texture(uShadowMap, vShadow + vec3(-0.75, -0.75, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.75, 0.75, 0.0) * vec3(uShadowTexel, 0.0));
-    return mix(1.0 - uShadowStrength, 1.0, lit * 0.5);
-}
 void main() {
     vec4 base = texture(uTexture, vUv) * vColor;
-    if (uEdgeWidth > 0.0) {
-        float edge = min(vMeshUv.x, 1.0 - vMeshUv.x);
-        base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
-    }
-    vec3 toCamera = uCameraPosition - vWorld;
+#ifdef EDGE
+    float edge = min(vAcross, 1.0 - vAcross);
+    base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
+#endif
     vec3 color = base.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
-        float facing = dot(n, -uLightDirection);
-        // Wrapped a little, so the side away from the sun keeps its shape.
-        float diffuse = max(facing * 0.85 + 0.15, 0.0);
-        float shade = facing > 0.0 ? sunlight() : 1.0 - uShadowStrength * 0.5;
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        color = base.rgb * (ambient + uLightColor * diffuse * shade);
-    }
+#ifdef SHADOWS
+    // One filtered tap: the sampler compares the four nearest texels and
+    // blends the answers. The map's outermost texels are never drawn, so
+    // whatever lies beyond it reads as lit.
+    float lit = texture(uShadowMap, vShadow);
+    float shade = vFacing > 0.0 ? mix(1.0 - uShadowStrength, 1.0, lit) : 1.0 - uShadowStrength * 0.5;
+    color *= vAmbient + vSun * shade;
+#elif defined(LIT)
+    color *= vAmbient + vSun;
+#endif
     color += uEmission;
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
-    outColor = vec4(mix(color, uFogColor, fog), base.a);
+    outColor = vec4(mix(color, uFogColor, vFog), base.a);
 }
 )";
 
@@ -196,9 +221,9 @@ void main() {
     gl_Position = uLightViewProjection * world;
 }
 )";
+// Depth only: the map has no colour to write.
 const char* const kShadowFragment = R"(
-out vec4 outColor;
-void main() { outColor = vec4(1.0); }
+void main() {}
 )";
 
 const char* const kEffectVertex = R"(
@@ -236,5 +261,19 @@ void main() {
     outColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";
+
+const char* LitVariantDefines(int flags) {
+    static constexpr const char* kDefines[kLitVariants] = {
+        "",
+        "#define LIT\n",
+        "",  // shadows fall on lit surfaces only: unlit with them is plain unlit
+        "#define LIT\n#define SHADOWS\n",
+        "#define EDGE\n",
+        "#define LIT\n#define EDGE\n",
+        "#define EDGE\n",
+        "#define LIT\n#define SHADOWS\n#define EDGE\n",
+    };
+    return flags >= 0 && flags < kLitVariants ? kDefines[flags] : "";
+}
 
 }  // namespace engine::scene_shaders

@@ -11,6 +11,12 @@ namespace engine::scene_shaders {
 
 constexpr int kInstancesPerBatch = 32;
 
+// The lit pass's variants: a sum of these flags picks one.
+constexpr int kLitFlag = 1, kShadowsFlag = 2, kEdgeFlag = 4, kLitVariants = 8;
+// The #define lines that make the variant `flags` of kLitVertex and
+// kLitFragment; they go after the dialect's version line.
+const char* LitVariantDefines(int flags);
+
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kGroundVertex;
