@@ -132,10 +132,12 @@ void BM_GameFrames(benchmark::State& state) {
         glFinish();
         testing_support::LocateGraphicsDriver();
 
-        std::vector<double> simulation, drawing, whole, cpu, present, swap;
+        std::vector<double> simulation, drawing, whole, cpu, present, swap, presentThread, swapThread;
         std::vector<double> passes[static_cast<int>(engine::RenderPass::Count)];
-        for (auto* v : {&simulation, &drawing, &whole, &cpu, &present, &swap}) v->reserve(kFrames);
+        std::vector<double> passThread[static_cast<int>(engine::RenderPass::Count)];
+        for (auto* v : {&simulation, &drawing, &whole, &cpu, &present, &swap, &presentThread, &swapThread}) v->reserve(kFrames);
         for (auto& v : passes) v.reserve(kFrames);
+        for (auto& v : passThread) v.reserve(kFrames);
         long long warmAllocations = 0, driverAllocations = 0;
         double drawCalls = 0, meshDraws = 0, interfaceBatches = 0, triangles = 0, casterTriangles = 0;
         int running = 0;
@@ -154,16 +156,22 @@ void BM_GameFrames(benchmark::State& state) {
             warmAllocations += testing_support::AllocationCount() - allocationsBefore;
             driverAllocations += testing_support::DriverAllocationCount() - driverBefore;
             // The driver's own work to show the picture is timed, not counted.
+            const double cpuPresent = ThreadSeconds();
             renderer.Present(w, h);
             if (gPassTimes) glFinish();
             const auto presented = std::chrono::steady_clock::now();
+            const double cpuSwap = ThreadSeconds();
             window.SwapBuffers();
             glFinish();
             const auto swapped = std::chrono::steady_clock::now();
+            presentThread.push_back(cpuSwap - cpuPresent);
+            swapThread.push_back(ThreadSeconds() - cpuSwap);
             present.push_back(std::chrono::duration<double>(presented - finished).count());
             swap.push_back(std::chrono::duration<double>(swapped - presented).count());
-            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p)
+            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p) {
                 passes[p].push_back(renderer.passTimer().seconds(static_cast<engine::RenderPass>(p)));
+                passThread[p].push_back(renderer.passTimer().threadSeconds(static_cast<engine::RenderPass>(p)));
+            }
             drawCalls += renderer.scene().lastDrawCalls();
             meshDraws += renderer.scene().lastMeshDraws();
             interfaceBatches += renderer.interface().lastBatchCount();
@@ -197,11 +205,15 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["triangles"] = triangles / kFrames;
         state.counters["caster_triangles"] = casterTriangles / kFrames;
         if (gPassTimes) {
-            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p)
-                state.counters[std::string("pass_") + engine::RenderPassName(static_cast<engine::RenderPass>(p)) +
-                               "_ms"] = Percentile(passes[p], 0.5) * 1e3;
+            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p) {
+                const std::string name = engine::RenderPassName(static_cast<engine::RenderPass>(p));
+                state.counters["pass_" + name + "_ms"] = Percentile(passes[p], 0.5) * 1e3;
+                state.counters["thread_" + name + "_ms"] = Percentile(passThread[p], 0.5) * 1e3;
+            }
             state.counters["pass_present_ms"] = Percentile(present, 0.5) * 1e3;
             state.counters["pass_swap_ms"] = Percentile(swap, 0.5) * 1e3;
+            state.counters["thread_present_ms"] = Percentile(presentThread, 0.5) * 1e3;
+            state.counters["thread_swap_ms"] = Percentile(swapThread, 0.5) * 1e3;
         }
     }
 }

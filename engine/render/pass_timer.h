@@ -30,12 +30,19 @@ public:
     void Begin();
     // Ends `pass`: the time since the previous mark is added to it.
     void Mark(RenderPass pass);
+    // Passes of the same frame drawn later (when the picture is shown):
+    // what ran in between is not counted.
+    void Resume();
 
     double seconds(RenderPass pass) const { return seconds_[static_cast<int>(pass)]; }
+    // The processor time the drawing thread itself spent in the pass (the
+    // driver's own threads not counted); 0 where the system cannot tell.
+    double threadSeconds(RenderPass pass) const { return threadSeconds_[static_cast<int>(pass)]; }
 
 private:
     std::array<double, static_cast<int>(RenderPass::Count)> seconds_{};
-    double last_ = 0.0;
+    std::array<double, static_cast<int>(RenderPass::Count)> threadSeconds_{};
+    double last_ = 0.0, lastThread_ = 0.0;
     bool enabled_ = false;
 };
 
