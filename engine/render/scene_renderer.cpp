@@ -141,7 +141,24 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     using namespace scene_shaders;
     textures_ = &textures;
     if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
-    if (!ground_.Build("ground", kGroundVertex, kGroundFragment, error)) return false;
+    for (int pattern = 0; pattern < kGroundPatterns; ++pattern) {
+        const std::string fragment = std::string(GroundPatternDefine(pattern)) + kGroundFragment;
+        GroundProgram& g = ground_[pattern];
+        if (!g.program.Build("ground", kGroundVertex, fragment.c_str(), error)) return false;
+        const GlProgram& p = g.program;
+        g.viewProjection = p.Uniform("uViewProjection");
+        g.centre = p.Uniform("uCentre");
+        g.extent = p.Uniform("uExtent");
+        g.colorA = p.Uniform("uColorA");
+        g.colorB = p.Uniform("uColorB");
+        g.time = p.Uniform("uTime");
+        g.cameraPosition = p.Uniform("uCameraPosition");
+        g.fogColor = p.Uniform("uFogColor");
+        g.fogRange = p.Uniform("uFogRange");
+        g.light = p.Uniform("uLight");
+        p.Use();
+        glUniform1i(p.Uniform("uNoise"), 0);
+    }
     for (int flags = 0; flags < kLitVariants; ++flags) {
         if ((flags & kShadowsFlag) && !(flags & kLitFlag)) continue;
         const std::string defines = LitVariantDefines(flags);
@@ -171,15 +188,9 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
-    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"),
-                    sky_.Uniform("uGround"),           sky_.Uniform("uToSun"),  sky_.Uniform("uSunColor"),
-                    sky_.Uniform("uOrthographic")};
-    groundUniforms_ = {ground_.Uniform("uViewProjection"), ground_.Uniform("uCentre"),
-                       ground_.Uniform("uExtent"),         ground_.Uniform("uColorA"),
-                       ground_.Uniform("uColorB"),         ground_.Uniform("uPattern"),
-                       ground_.Uniform("uTime"),           ground_.Uniform("uCameraPosition"),
-                       ground_.Uniform("uFogColor"),       ground_.Uniform("uFogRange"),
-                       ground_.Uniform("uLight")};
+    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uEye"),     sky_.Uniform("uZenith"),
+                    sky_.Uniform("uHorizon"),           sky_.Uniform("uGround"),  sky_.Uniform("uToSun"),
+                    sky_.Uniform("uSunColor"),          sky_.Uniform("uOrthographic")};
     shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
     shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
@@ -210,8 +221,6 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     glBindVertexArray(0);
     const std::vector<unsigned char> noise = ValueNoise(64);
     groundNoise_ = CreateTexture(64, 64, noise.data(), true);
-    ground_.Use();
-    glUniform1i(ground_.Uniform("uNoise"), 0);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
 
@@ -463,6 +472,7 @@ void SceneRenderer::DrawSky() {
     litInUse_ = -1;
     const glm::mat4 inverse = glm::inverse(view_.viewProjection);
     glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3f(skyUniforms_.eye, view_.position.x, view_.position.y, view_.position.z);
     glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
     glUniform3f(skyUniforms_.horizon, l.horizon.x, l.horizon.y, l.horizon.z);
     glUniform3f(skyUniforms_.ground, l.skyGround.x, l.skyGround.y, l.skyGround.z);
@@ -478,22 +488,23 @@ void SceneRenderer::DrawSky() {
 
 void SceneRenderer::DrawGround(const Environment& e, float time) {
     const Lighting& l = lighting_;
-    ground_.Use();
+    const int pattern = static_cast<int>(e.groundPattern());
+    const GroundProgram& g = ground_[pattern >= 0 && pattern < scene_shaders::kGroundPatterns ? pattern : 1];
+    g.program.Use();
     litInUse_ = -1;
     glDepthMask(GL_TRUE);
-    glUniformMatrix4fv(groundUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-    glUniform3f(groundUniforms_.centre, view_.position.x, e.groundHeight(), view_.position.z);
-    glUniform1f(groundUniforms_.extent, l.drawDistance);
+    glUniformMatrix4fv(g.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+    glUniform3f(g.centre, view_.position.x, e.groundHeight(), view_.position.z);
+    glUniform1f(g.extent, l.drawDistance);
     const Color a = e.groundColor(), b = e.groundColor2();
-    glUniform3f(groundUniforms_.colorA, a.r, a.g, a.b);
-    glUniform3f(groundUniforms_.colorB, b.r, b.g, b.b);
-    glUniform1i(groundUniforms_.pattern, static_cast<int>(e.groundPattern()));
-    glUniform1f(groundUniforms_.time, time);
-    glUniform3f(groundUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(groundUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
-    glUniform2f(groundUniforms_.fogRange, l.fogStart, l.fogEnd);
+    glUniform3f(g.colorA, a.r, a.g, a.b);
+    glUniform3f(g.colorB, b.r, b.g, b.b);
+    glUniform1f(g.time, time);
+    glUniform3f(g.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+    glUniform3f(g.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(g.fogRange, l.fogStart, l.fogEnd);
     const glm::vec3 light = l.ambientSky + l.color * std::max(-l.direction.y, 0.0f);
-    glUniform3f(groundUniforms_.light, light.x, light.y, light.z);
+    glUniform3f(g.light, light.x, light.y, light.z);
     glBindTexture(GL_TEXTURE_2D, groundNoise_);
     glBindVertexArray(groundVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

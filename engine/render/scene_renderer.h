@@ -138,17 +138,20 @@ private:
     void UseLit(int variant);
     void SetLitFrameUniforms();
 
-    GlProgram sky_, ground_, shadow_, effects_;
+    struct GroundProgram {
+        GlProgram program;
+        int viewProjection = -1, centre = -1, extent = -1, colorA = -1, colorB = -1, time = -1,
+            cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
+    };
+
+    GlProgram sky_, shadow_, effects_;
     LitProgram lit_[8];
+    GroundProgram ground_[5];  // one a pattern
     int litInUse_ = -1;  // the variant bound, -1 after another program
     struct {
-        int invViewProjection = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
+        int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;
     } skyUniforms_;
-    struct {
-        int viewProjection = -1, centre = -1, extent = -1, colorA = -1, colorB = -1, pattern = -1, time = -1,
-            cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
-    } groundUniforms_;
     int shadowInstances_ = -1;
     int shadowLightViewProjection_ = -1;
     struct {

@@ -5,44 +5,56 @@ namespace engine::scene_shaders {
 // The sky behind everything: drawn last at the far plane, so only what
 // nothing covers is shaded. A gradient from the horizon to the zenith, the
 // sun's disc and glow where it stands, fog colour at the horizon itself.
+// The view ray is worked out at the three corners: along a flat triangle
+// it changes linearly, so the pixels only normalise it.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProjection;
+uniform vec3 uEye;
+uniform int uOrthographic;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    if (uOrthographic != 0) {
+        vRay = vec3(0.0, p.y * 0.5, 1.0);
+    } else {
+        // A far point in homogeneous form, less the eye as far: the ray's
+        // direction, linear in p.
+        vec4 farPoint = uInvViewProjection * vec4(p, 1.0, 1.0);
+        vRay = farPoint.xyz - uEye * farPoint.w;
+    }
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProjection;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
-uniform int uOrthographic;
 out vec4 outColor;
 void main() {
-    vec3 ray;
-    if (uOrthographic != 0) {
-        ray = normalize(vec3(0.0, vNdc.y * 0.5, 1.0));
-    } else {
-        vec4 nearPoint = uInvViewProjection * vec4(vNdc, -1.0, 1.0);
-        vec4 farPoint = uInvViewProjection * vec4(vNdc, 1.0, 1.0);
-        ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    }
+    vec3 ray = normalize(vRay);
     float elevation = ray.y;
-    vec3 color = elevation >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(elevation, 0.0, 1.0), 0.5))
-                                  : mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
-    float toSun = max(dot(ray, uToSun), 0.0);
-    color += uSunColor * (pow(toSun, 900.0) * 1.2 + pow(toSun, 24.0) * 0.35);
+    vec3 above = mix(uHorizon, uZenith, sqrt(clamp(elevation, 0.0, 1.0)));
+    vec3 below = mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
+    vec3 color = elevation >= 0.0 ? above : below;
+    // The disc (t^900) and the glow (t^24) by repeated squaring, far
+    // cheaper than pow.
+    float t = max(dot(ray, uToSun), 0.0);
+    float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8;
+    float t128 = t16 * t16 * t16 * t16 * t16 * t16 * t16 * t16;
+    float t512 = t128 * t128 * t128 * t128;
+    float disc = t512 * t128 * t128 * t128 * t4;
+    color += uSunColor * (disc * 1.2 + t16 * t8 * 0.35);
     outColor = vec4(color, 1.0);
 }
 )";
 
 // The ground beyond the road: one large square under the camera, patterned
-// in the shader (grass, paving, water, sand) and fogged like the rest.
+// in the shader (grass, paving, water, sand) and fogged like the rest. One
+// variant a pattern (PATTERN defined as its number), so a pixel pays only
+// for its own.
 const char* const kGroundVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
@@ -63,7 +75,6 @@ in vec3 vWorld;
 uniform sampler2D uNoise;
 uniform vec3 uColorA;
 uniform vec3 uColorB;
-uniform int uPattern;
 uniform float uTime;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
@@ -75,18 +86,18 @@ void main() {
     float coarse = texture(uNoise, p * (0.15 / 64.0)).r;
     float fine = texture(uNoise, p * (0.6 / 64.0) + vec2(0.37, 0.61)).r;
     float t = coarse * 0.6 + fine * 0.4;
-    if (uPattern == 2) {
-        vec2 cell = abs(fract(p / 2.0) - 0.5);
-        float joint = step(0.47, max(cell.x, cell.y));
-        t = mix(t * 0.5 + 0.25, 1.0, joint);
-    } else if (uPattern == 3) {
-        t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + coarse * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
-        t = t * t;
-    } else if (uPattern == 4) {
-        t = 0.5 + 0.5 * sin(p.x * 0.35 + coarse * 9.0);
-    } else if (uPattern == 0) {
-        t = t * 0.3;
-    }
+#if PATTERN == 2
+    vec2 cell = abs(fract(p / 2.0) - 0.5);
+    float joint = step(0.47, max(cell.x, cell.y));
+    t = mix(t * 0.5 + 0.25, 1.0, joint);
+#elif PATTERN == 3
+    t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + coarse * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
+    t = t * t;
+#elif PATTERN == 4
+    t = 0.5 + 0.5 * sin(p.x * 0.35 + coarse * 9.0);
+#elif PATTERN == 0
+    t = t * 0.3;
+#endif
     vec3 color = mix(uColorA, uColorB, t) * uLight;
     float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPosition - vWorld));
     outColor = vec4(mix(color, uFogColor, fog), 1.0);
@@ -261,6 +272,13 @@ void main() {
     outColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";
+
+const char* GroundPatternDefine(int pattern) {
+    static constexpr const char* kDefines[kGroundPatterns] = {
+        "#define PATTERN 0\n", "#define PATTERN 1\n", "#define PATTERN 2\n", "#define PATTERN 3\n",
+        "#define PATTERN 4\n"};
+    return pattern >= 0 && pattern < kGroundPatterns ? kDefines[pattern] : kDefines[1];
+}
 
 const char* LitVariantDefines(int flags) {
     static constexpr const char* kDefines[kLitVariants] = {
