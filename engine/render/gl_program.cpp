@@ -44,8 +44,9 @@ GlProgram::~GlProgram() {
 bool GlProgram::Build(std::string_view name, const char* vertexSource, const char* fragmentSource,
                       std::string* error) {
     const bool cached = ProgramBinaryCache::Enabled();
-    const uint64_t key =
-        cached ? ProgramBinaryCache::Key(ShaderPrefix(CurrentShaderDialect()), vertexSource, fragmentSource) : 0;
+    const ProgramBinaryCache::Key key =
+        cached ? ProgramBinaryCache::KeyOf(ShaderPrefix(CurrentShaderDialect()), vertexSource, fragmentSource)
+               : ProgramBinaryCache::Key{};
     if (cached) {
         GLuint program = glCreateProgram();
         if (ProgramBinaryCache::Load(name, key, program)) {

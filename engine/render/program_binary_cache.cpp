@@ -1,5 +1,6 @@
 #include "engine/render/program_binary_cache.h"
 
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char kMagic[8] = {'S', 'K', 'P', 'R', 'O', 'G', 'B', '1'};
 constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+constexpr uint64_t kFnvStart = 14695981039346656037ull;
 
 // magic, key, binary format, payload length, payload hash; then the payload.
 struct Header {
@@ -66,30 +68,33 @@ bool ProgramBinaryCache::Enabled() {
 #endif
 }
 
-uint64_t ProgramBinaryCache::Key(std::string_view prefix, std::string_view vertexSource,
-                                 std::string_view fragmentSource) {
-    uint64_t hash = 14695981039346656037ull;
+ProgramBinaryCache::Key ProgramBinaryCache::KeyOf(std::string_view prefix, std::string_view vertexSource,
+                                                  std::string_view fragmentSource) {
+    Key key;
+    key.sources = Fnv(Fnv(Fnv(kFnvStart, prefix), vertexSource), fragmentSource);
+    uint64_t hash = kFnvStart;
     for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION})
         hash = Fnv(hash, GlString(name));
-    hash = Fnv(hash, prefix);
-    hash = Fnv(hash, vertexSource);
-    return Fnv(hash, fragmentSource);
+    key.full = Fnv(Fnv(Fnv(hash, prefix), vertexSource), fragmentSource);
+    return key;
 }
 
-std::filesystem::path ProgramBinaryCache::FileFor(std::string_view name) {
+std::filesystem::path ProgramBinaryCache::FileFor(std::string_view name, const Key& key) {
     // Program names are ours, but a file name is made only of safe letters.
     std::string file;
     for (const char c : name)
         file.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_');
-    return Folder() / (file + ".program");
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(key.sources));
+    return Folder() / (file + hex + ".program");
 }
 
-bool ProgramBinaryCache::Load(std::string_view name, uint64_t key, unsigned program) {
+bool ProgramBinaryCache::Load(std::string_view name, const Key& key, unsigned program) {
 #ifdef __EMSCRIPTEN__
     (void)name, (void)key, (void)program;
     return false;
 #else
-    const ReadResult file = ReadDataFile(FileFor(name), kMaxFileBytes, "a program cache file");
+    const ReadResult file = ReadDataFile(FileFor(name, key), kMaxFileBytes, "a program cache file");
     if (!file.bytes) {
         if (!file.missing) ++MutableCounts().refused;
         return false;
@@ -100,7 +105,7 @@ bool ProgramBinaryCache::Load(std::string_view name, uint64_t key, unsigned prog
     const bool whole = bytes.size() >= sizeof header && std::memcmp(header.magic, kMagic, sizeof kMagic) == 0 &&
                        header.length > 0 && bytes.size() - sizeof header == header.length;
     const std::string_view payload = whole ? std::string_view(bytes).substr(sizeof header) : std::string_view();
-    if (!whole || header.key != key || Fnv(14695981039346656037ull, payload) != header.payloadHash) {
+    if (!whole || header.key != key.full || Fnv(kFnvStart, payload) != header.payloadHash) {
         ++MutableCounts().refused;
         return false;
     }
@@ -116,7 +121,7 @@ bool ProgramBinaryCache::Load(std::string_view name, uint64_t key, unsigned prog
 #endif
 }
 
-void ProgramBinaryCache::Store(std::string_view name, uint64_t key, unsigned program) {
+void ProgramBinaryCache::Store(std::string_view name, const Key& key, unsigned program) {
 #ifdef __EMSCRIPTEN__
     (void)name, (void)key, (void)program;
 #else
@@ -131,15 +136,15 @@ void ProgramBinaryCache::Store(std::string_view name, uint64_t key, unsigned pro
     bytes.resize(sizeof(Header) + static_cast<size_t>(written));
     Header header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
-    header.key = key;
+    header.key = key.full;
     header.format = format;
     header.length = static_cast<uint32_t>(written);
-    header.payloadHash = Fnv(14695981039346656037ull, std::string_view(bytes).substr(sizeof(Header)));
+    header.payloadHash = Fnv(kFnvStart, std::string_view(bytes).substr(sizeof(Header)));
     std::memcpy(bytes.data(), &header, sizeof header);
     std::error_code ignored;
     std::filesystem::create_directories(Folder(), ignored);
     // A cache: a failed write only means building from source next time.
-    if (WriteFileAtomically(FileFor(name), bytes)) ++MutableCounts().stored;
+    if (WriteFileAtomically(FileFor(name, key), bytes)) ++MutableCounts().stored;
 #endif
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/render/gl_program.h"
 #include "engine/render/program_binary_cache.h"
+#include "engine/render/shader_dialect.h"
 #include "tests/render/render_fixture.h"
 
 namespace render_test {
@@ -53,34 +54,54 @@ protected:
         EXPECT_GE(program.Uniform("uColor"), 0);
     }
     ProgramBinaryCache::Counts Counts() const { return ProgramBinaryCache::counts(); }
+    static fs::path FileOf(const char* fragment = kFragment) {
+        return ProgramBinaryCache::FileFor(
+            "flat", ProgramBinaryCache::KeyOf(ShaderPrefix(CurrentShaderDialect()), kVertex, fragment));
+    }
     std::string File() const {
-        std::ifstream in(ProgramBinaryCache::FileFor("flat"), std::ios::binary);
+        std::ifstream in(FileOf(), std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
     }
     void Write(const std::string& bytes) const {
-        std::ofstream(ProgramBinaryCache::FileFor("flat"), std::ios::binary | std::ios::trunc) << bytes;
+        std::ofstream(FileOf(), std::ios::binary | std::ios::trunc) << bytes;
     }
 
     fs::path folder_;
 };
 
-TEST_F(ProgramCache, ASecondBuildLoadsTheBinaryAndOtherSourcesBuildAfresh) {
+TEST_F(ProgramCache, ASecondBuildLoadsTheBinaryAndOtherSourcesKeepTheirOwn) {
     Build();
     EXPECT_EQ(Counts().stored, 1);
     EXPECT_EQ(Counts().loaded, 0);
-    ASSERT_TRUE(fs::exists(ProgramBinaryCache::FileFor("flat")));
+    ASSERT_TRUE(fs::exists(FileOf()));
     Build();
     EXPECT_EQ(Counts().loaded, 1);
     EXPECT_EQ(Counts().stored, 1);
 
-    // Edited sources: the kept binary is stale, refused and replaced.
+    // Programs of one name from other sources (variants) each keep their
+    // own binary, and neither pushes the other out.
     Build(kOtherFragment);
+    EXPECT_EQ(Counts().stored, 2);
+    EXPECT_NE(FileOf(kOtherFragment), FileOf());
+    Build();
+    Build(kOtherFragment);
+    EXPECT_EQ(Counts().loaded, 3);
+    EXPECT_EQ(Counts().refused, 0);
+}
+
+TEST_F(ProgramCache, AFileFromAnotherDriverIsRefusedAndReplaced) {
+    Build();
+    std::string other = File();
+    ASSERT_GT(other.size(), 16u);
+    other[8] ^= 0x01;  // the key's first byte: another driver's build
+    Write(other);
+    Build();
     EXPECT_EQ(Counts().refused, 1);
     EXPECT_EQ(Counts().stored, 2);
-    Build(kOtherFragment);
-    EXPECT_EQ(Counts().loaded, 2);
+    Build();
+    EXPECT_EQ(Counts().loaded, 1);
 }
 
 TEST_F(ProgramCache, ADamagedFileIsRefusedAndRebuilt) {
