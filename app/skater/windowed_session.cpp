@@ -131,13 +131,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         windowOptions.width = options.windowWidth;
         windowOptions.height = options.windowHeight;
     }
+    // Linked shaders are kept as the driver's binaries beside the saves (a
+    // derived cache: refused and rebuilt when stale or damaged).
+    engine::ProgramBinaryCache::SetFolder(engine::DataFolder::Path() / "program-cache");
     // The window, its context and the renderer's shaders are made on a
     // thread of their own while the game starts and loads its first
     // scenes: the first frame runs undrawn beside it, and the second, the
     // first drawn, waits for the window.
-    // Linked shaders are kept as the driver's binaries beside the saves (a
-    // derived cache: refused and rebuilt when stale or damaged).
-    engine::ProgramBinaryCache::SetFolder(engine::DataFolder::Path() / "program-cache");
     std::optional<engine::WindowOpener> opening;  // goes last: the window outlives what draws in it
     engine::FrameRenderer renderer;
     const auto prepare = [&renderer](engine::Window& window, std::string* error) {
