@@ -11,8 +11,9 @@ namespace engine {
 
 namespace {
 
-constexpr char kMagic[8] = {'S', 'K', 'P', 'R', 'O', 'G', 'B', '1'};
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+// Unused in the browser, whose WebGL has no program binaries.
+[[maybe_unused]] constexpr char kMagic[8] = {'S', 'K', 'P', 'R', 'O', 'G', 'B', '1'};
+[[maybe_unused]] constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 constexpr uint64_t kFnvStart = 14695981039346656037ull;
 
 // magic, key, binary format, payload length, payload hash; then the payload.
