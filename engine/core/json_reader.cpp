@@ -1,7 +1,11 @@
 #include "engine/core/json_reader.h"
 
+#include "engine/core/scene_json.h"
+
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,6 +14,13 @@ namespace engine {
 namespace {
 
 constexpr int kMaxDepth = 256;
+
+// Characters a string holds as they are: printable ASCII but '"' and '\\'.
+constexpr auto kPlainCharacter = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // Where a value sits in a scene file, for the scene mode.
 enum class Role { kPlain, kSceneFile, kObjectList, kEntry };
@@ -29,7 +40,12 @@ public:
 
 private:
     void SkipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ != end_) {
+            // Indentation comes in runs of spaces: eight at a time.
+            while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
+            if (p_ == end_ || (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
+            ++p_;
+        }
     }
 
     bool Value(Json& out, int depth, Role role = Role::kPlain) {
@@ -142,11 +158,7 @@ private:
     // Printable ASCII and the short escapes only.
     bool String(std::string& out) {
         const char* start = ++p_;
-        while (p_ != end_ && *p_ != '"' && *p_ != '\\') {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c < 0x20 || c >= 0x80) return false;
-            ++p_;
-        }
+        while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
         out.assign(start, p_);
         while (p_ != end_) {
             const auto c = static_cast<unsigned char>(*p_++);
@@ -212,12 +224,19 @@ private:
         if (c == '"') {
             std::string_view value;
             if (!PlainString(value)) return false;
-            if (key == "id") into.ids.push_back(value);
-            else if (key == "name") into.names.push_back(value);
-            else if (key == "tag") into.tags.push_back(value);
-            else if (key == "template") into.templates.push_back(value);
-            else if (key == "ref") into.references.push_back(value);
-            else if (key == "type") into.types.push_back(value);
+            switch (key.size()) {
+                case 2: if (key == "id") into.ids.push_back(value); break;
+                case 3:
+                    if (key == "tag") into.tags.push_back(value);
+                    else if (key == "ref") into.references.push_back(value);
+                    break;
+                case 4:
+                    if (key == "name") into.names.push_back(value);
+                    else if (key == "type") into.types.push_back(value);
+                    break;
+                case 8: if (key == "template") into.templates.push_back(value); break;
+                default: break;
+            }
             return true;
         }
         if (c == 't') return Word("true");
@@ -231,12 +250,8 @@ private:
     bool PlainString(std::string_view& out) {
         if (p_ == end_ || *p_ != '"') return false;
         const char* start = ++p_;
-        while (p_ != end_ && *p_ != '"') {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c < 0x20 || c >= 0x80 || c == '\\') return false;
-            ++p_;
-        }
-        if (p_ == end_) return false;
+        while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
+        if (p_ == end_ || *p_ != '"') return false;
         out = std::string_view(start, static_cast<size_t>(p_ - start));
         ++p_;
         return true;

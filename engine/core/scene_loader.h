@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/json_reader.h"
+#include "engine/core/scene_json.h"
 
 namespace engine {
 
