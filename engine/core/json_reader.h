@@ -4,8 +4,8 @@
 // gives, number kinds included (unsigned for a plain whole number, signed
 // for a negative one, floating otherwise); a repeated key keeps its last
 // value. Text this reader does not take on its own (any error, a \u
-// escape, bytes beyond ASCII, nesting deeper than 256, a number out of
-// range) goes to Json::parse, so what it accepts and how it reports an
+// escape, nesting deeper than 256, a number out of range) goes to
+// Json::parse, so what it accepts and how it reports an
 // error stay exactly the same.
 #include <string_view>
 
