@@ -614,7 +614,7 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         }
         body->hasMovePosition_ = body->hasMoveRotation_ = false;
         body->stepStartVelocity_ = FromBullet(b.getLinearVelocity());
-        PlaceFollowers(*body);
+        if (!body->followers_.empty()) PlaceFollowers(*body);
     }
 
     for (Collider* c : statics_) {
