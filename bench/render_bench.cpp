@@ -14,9 +14,13 @@
 // thread, which with LP_NUM_THREADS=0 (Mesa's software renderer drawing on
 // that thread) is the whole frame's work whatever else the machine runs.
 //
-//   render_bench [--size=WIDTHxHEIGHT] [--world-megapixels=M] [benchmark flags]
+//   render_bench [--size=WIDTHxHEIGHT] [--world-megapixels=M] [--pass-times]
+//                [benchmark flags]
 //   (default 540x960, and the renderer's own world budget; 0 draws the world
-//   at full size)
+//   at full size). --pass-times waits for the GPU after every pass and
+//   reports each pass's median (pass_*_ms), the copy to the window and the
+//   swap; those waits make the frame itself slower, so its figures are
+//   for comparing passes only.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -34,6 +38,8 @@
 #include "engine/core/runtime.h"
 #include "engine/platform/window.h"
 #include "engine/render/frame_renderer.h"
+#include "engine/render/interface_renderer.h"
+#include "engine/render/scene_renderer.h"
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
@@ -49,6 +55,7 @@ namespace {
 int gWidth = 540, gHeight = 960;
 // Below 0: the renderer's own budget for the world's pixels.
 float gWorldMegapixels = -1.0f;
+bool gPassTimes = false;
 
 PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
@@ -120,21 +127,26 @@ void BM_GameFrames(benchmark::State& state) {
             state.SkipWithError("the bot did not start the level");
             return;
         }
+        renderer.passTimer().SetEnabled(gPassTimes);
         for (int i = 0; i < kWarmFrames; ++i) step();
         glFinish();
+        testing_support::LocateGraphicsDriver();
 
-        std::vector<double> simulation, drawing, whole, cpu;
-        simulation.reserve(kFrames);
-        drawing.reserve(kFrames);
-        whole.reserve(kFrames);
-        cpu.reserve(kFrames);
-        long long warmAllocations = 0;
+        std::vector<double> simulation, drawing, whole, cpu, present, swap, presentThread, swapThread;
+        std::vector<double> passes[static_cast<int>(engine::RenderPass::Count)];
+        std::vector<double> passThread[static_cast<int>(engine::RenderPass::Count)];
+        for (auto* v : {&simulation, &drawing, &whole, &cpu, &present, &swap, &presentThread, &swapThread}) v->reserve(kFrames);
+        for (auto& v : passes) v.reserve(kFrames);
+        for (auto& v : passThread) v.reserve(kFrames);
+        long long warmAllocations = 0, driverAllocations = 0;
+        double drawCalls = 0, meshDraws = 0, interfaceBatches = 0, triangles = 0, casterTriangles = 0;
         int running = 0;
         for (int i = 0; i < kFrames; ++i) {
             // The bot is the player, not the game: its own planning (a
             // survey of each new level) is neither timed nor counted.
             bot.Feed(frame++, w, h, runtime.input());
             const long long allocationsBefore = testing_support::AllocationCount();
+            const long long driverBefore = testing_support::DriverAllocationCount();
             const double cpuStart = ThreadSeconds();
             const auto start = std::chrono::steady_clock::now();
             runtime.Tick(1.0 / 60);
@@ -142,11 +154,29 @@ void BM_GameFrames(benchmark::State& state) {
             glFinish();  // the GPU's share of drawing counts as drawing
             const auto finished = std::chrono::steady_clock::now();
             warmAllocations += testing_support::AllocationCount() - allocationsBefore;
+            driverAllocations += testing_support::DriverAllocationCount() - driverBefore;
             // The driver's own work to show the picture is timed, not counted.
+            const double cpuPresent = ThreadSeconds();
             renderer.Present(w, h);
+            if (gPassTimes) glFinish();
+            const auto presented = std::chrono::steady_clock::now();
+            const double cpuSwap = ThreadSeconds();
             window.SwapBuffers();
             glFinish();
             const auto swapped = std::chrono::steady_clock::now();
+            presentThread.push_back(cpuSwap - cpuPresent);
+            swapThread.push_back(ThreadSeconds() - cpuSwap);
+            present.push_back(std::chrono::duration<double>(presented - finished).count());
+            swap.push_back(std::chrono::duration<double>(swapped - presented).count());
+            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p) {
+                passes[p].push_back(renderer.passTimer().seconds(static_cast<engine::RenderPass>(p)));
+                passThread[p].push_back(renderer.passTimer().threadSeconds(static_cast<engine::RenderPass>(p)));
+            }
+            drawCalls += renderer.scene().lastDrawCalls();
+            meshDraws += renderer.scene().lastMeshDraws();
+            interfaceBatches += renderer.interface().lastBatchCount();
+            triangles += static_cast<double>(renderer.scene().lastTriangles());
+            casterTriangles += static_cast<double>(renderer.scene().lastCasterTriangles());
             cpu.push_back(ThreadSeconds() - cpuStart);
             const double inTick = renderer.timings().totalSeconds();
             drawing.push_back(inTick + std::chrono::duration<double>(finished - ticked).count());
@@ -168,12 +198,29 @@ void BM_GameFrames(benchmark::State& state) {
         state.counters["world_width"] = renderer.worldSize().width;
         state.counters["world_height"] = renderer.worldSize().height;
         state.counters["warm_allocations"] = static_cast<double>(warmAllocations);
+        state.counters["driver_allocations"] = static_cast<double>(driverAllocations);
+        state.counters["draw_calls"] = drawCalls / kFrames;
+        state.counters["mesh_draws"] = meshDraws / kFrames;
+        state.counters["interface_batches"] = interfaceBatches / kFrames;
+        state.counters["triangles"] = triangles / kFrames;
+        state.counters["caster_triangles"] = casterTriangles / kFrames;
+        if (gPassTimes) {
+            for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p) {
+                const std::string name = engine::RenderPassName(static_cast<engine::RenderPass>(p));
+                state.counters["pass_" + name + "_ms"] = Percentile(passes[p], 0.5) * 1e3;
+                state.counters["thread_" + name + "_ms"] = Percentile(passThread[p], 0.5) * 1e3;
+            }
+            state.counters["pass_present_ms"] = Percentile(present, 0.5) * 1e3;
+            state.counters["pass_swap_ms"] = Percentile(swap, 0.5) * 1e3;
+            state.counters["thread_present_ms"] = Percentile(presentThread, 0.5) * 1e3;
+            state.counters["thread_swap_ms"] = Percentile(swapThread, 0.5) * 1e3;
+        }
     }
 }
 BENCHMARK(BM_GameFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Takes --size=WIDTHxHEIGHT and --world-megapixels=M out of the arguments;
-// false when one is malformed.
+// Takes --size=WIDTHxHEIGHT, --world-megapixels=M and --pass-times out of
+// the arguments; false when one is malformed.
 bool TakeOwnOptions(int& argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -188,6 +235,10 @@ bool TakeOwnOptions(int& argc, char** argv) {
                 return false;
             }
             gWorldMegapixels = megapixels;
+            continue;
+        }
+        if (std::strcmp(arg, "--pass-times") == 0) {
+            gPassTimes = true;
             continue;
         }
         if (std::strncmp(arg, "--size=", 7) != 0) {

@@ -1,29 +1,45 @@
 #pragma once
 // Start-up measurement: with SKATER_REPORT_FIRST_FRAME set (to anything
-// but "0" or nothing), the session prints one line to stderr at the first
-// frame in which the main menu is drawn, with the time since the process
-// began and a monotonic stamp another process can subtract from its own
-// exec time. bench/startup_bench reads it. Nothing is printed otherwise.
+// but "0" or nothing), the session prints one line to stderr after the
+// first frame whose drawing included the main menu, with the time since
+// the process began and a monotonic stamp another process can subtract
+// from its own exec time. bench/startup_bench reads it. Nothing is printed
+// (and nothing is installed) otherwise.
+//
+// The menu is looked at in the frame's Render hook, as the picture is
+// drawn: a scene loaded at the end of a frame is only drawn by the next.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/runtime.h"
+#include "engine/core/runtime_service.h"
 #include "engine/platform/process_clock.h"
+#include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level/level_manager.h"
 
-class FirstMenuFrameReport {
+class FirstMenuFrameReport final : public engine::RuntimeService {
 public:
-    FirstMenuFrameReport() {
+    // The report, installed in `runtime`, when the environment asks for it.
+    static FirstMenuFrameReport* InstallIfAsked(engine::Runtime& runtime) {
         const char* value = std::getenv("SKATER_REPORT_FIRST_FRAME");
-        pending_ = value && *value && std::strcmp(value, "0") != 0;
+        if (!value || !*value || std::strcmp(value, "0") == 0) return nullptr;
+        return &runtime.Service<FirstMenuFrameReport>();
     }
 
-    // Call once a frame has been drawn (and, in a window, swapped);
-    // `mode` names the session ("window", "headless").
+    void Render() override {
+        // A window's frames before it opened are not drawn.
+        const engine::RenderService* render = engine::Runtime::Current().FindService<engine::RenderService>();
+        if (render && !render->enabled()) return;
+        if (!reported_ && MenuShows()) menuDrawn_ = true;
+    }
+
+    // Call once the frame is finished (in a window: swapped); `mode` names
+    // the session ("window", "headless").
     void AfterFrame(const char* mode) {
-        if (!pending_ || !MenuShows()) return;
-        pending_ = false;
+        if (reported_ || !menuDrawn_) return;
+        reported_ = true;
         const double stamp = engine::MonotonicSeconds();
         const std::optional<double> elapsed = engine::SecondsSinceProcessStart();
         std::fprintf(stderr, "skater: first main-menu frame (%s): %.1f ms after process start; monotonic %.6f s\n",
@@ -38,5 +54,6 @@ private:
         return menu && menu->isActiveAndEnabled() && menu->alpha() > 0.0f;
     }
 
-    bool pending_ = false;
+    bool menuDrawn_ = false;
+    bool reported_ = false;
 };

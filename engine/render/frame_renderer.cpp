@@ -30,6 +30,7 @@ FrameRenderer::~FrameRenderer() {
 bool FrameRenderer::Init() {
     ready_ = false;
     if (!scene_->Init(*textures_, &error_)) return false;
+    scene_->SetPassTimer(&passTimer_);
     if (!interface_->Init(*textures_, &error_)) return false;
     if (!target_.Resize(1, 1)) {
         error_ = "the driver refuses an off-screen picture";
@@ -43,34 +44,87 @@ void FrameRenderer::Draw(int width, int height) {
     if (!ready_) return;
     if (!target_.Resize(width, height)) return;
     const auto start = std::chrono::steady_clock::now();
+    passTimer_.Begin();
     const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
     const bool smaller = (world.width != target_.width() || world.height != target_.height()) &&
                          worldTarget_.Resize(world.width, world.height);
     // The scene keeps the full picture's shape, so the camera projects the
     // same whatever size the world is drawn at.
-    if (smaller) {
-        worldTarget_.Bind();
-        scene_->Draw(target_.width(), target_.height());
-        worldTarget_.StretchTo(target_);
-        worldSize_ = world;
-    } else {
-        target_.Bind();
-        scene_->Draw(target_.width(), target_.height());
-        worldSize_ = {target_.width(), target_.height()};
-    }
-    target_.Bind();
+    (smaller ? worldTarget_ : target_).Bind();
+    scene_->Draw(target_.width(), target_.height());
+    worldSize_ = smaller ? world : PixelSize{target_.width(), target_.height()};
     timings_.sceneSeconds = SecondsSince(start);
     const auto interfaceStart = std::chrono::steady_clock::now();
-    interface_->Draw(target_.width(), target_.height());
+    interface_->Prepare();
+    if (smaller) {
+        composed_ = false;
+    } else {
+        target_.Bind();
+        interface_->Submit(target_.width(), target_.height());
+        passTimer_.Mark(RenderPass::Interface);
+        composed_ = true;
+    }
     timings_.interfaceSeconds = SecondsSince(interfaceStart);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++framesDrawn_;
 }
 
+void FrameRenderer::Prepare(int width, int height) {
+    if (!ready_ || !target_.Resize(width, height)) return;
+    const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
+    const bool smaller = (world.width != target_.width() || world.height != target_.height()) &&
+                         worldTarget_.Resize(world.width, world.height);
+    if (smaller) {
+        worldTarget_.Bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    target_.Bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The copy each frame will use: the world stretched straight over the
+    // window, or the whole picture copied to it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    if (smaller) {
+        worldTarget_.StretchToBound(width, height);
+    } else {
+        target_.BlitToWindow(width, height);
+    }
+    glFinish();
+}
+
+void FrameRenderer::Compose(int width, int height) const {
+    passTimer_.Resume();
+    worldTarget_.StretchToBound(width, height);
+    passTimer_.Mark(RenderPass::Stretch);
+    glViewport(0, 0, width, height);
+    interface_->Submit(width, height);
+    passTimer_.Mark(RenderPass::Interface);
+}
+
 void FrameRenderer::Present(int windowWidth, int windowHeight) {
     if (!ready_ || framesDrawn_ == 0) return;
+    if (!composed_ && windowWidth == target_.width() && windowHeight == target_.height()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Compose(windowWidth, windowHeight);
+        return;
+    }
+    if (!composed_) {
+        target_.Bind();
+        Compose(target_.width(), target_.height());
+        composed_ = true;
+    }
     glViewport(0, 0, windowWidth, windowHeight);
     target_.BlitToWindow(windowWidth, windowHeight);
+}
+
+void FrameRenderer::ReadPixels(std::vector<uint8_t>& rgba) const {
+    if (!composed_ && framesDrawn_ > 0) {
+        target_.Bind();
+        Compose(target_.width(), target_.height());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        composed_ = true;
+    }
+    target_.ReadPixels(rgba);
 }
 
 }  // namespace engine

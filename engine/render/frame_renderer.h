@@ -5,6 +5,12 @@
 // may be drawn smaller and stretched over the picture (WorldResolution);
 // the interface is always drawn at the picture's full size.
 //
+// While the world is drawn smaller, the full picture is put together only
+// where it is wanted: Present stretches the world straight into a window
+// of the picture's size and draws the interface over it there, and
+// ReadPixels puts it together off screen first. A window frame then costs
+// one full-size pass fewer than drawing off screen and copying.
+//
 // The render service calls Draw from the runtime's Render hook, when every
 // late-frame hook and the services that finish a frame (the camera rig,
 // particles, trails, the interface layout) have run.
@@ -13,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/pass_timer.h"
 #include "engine/render/render_target.h"
 #include "engine/render/world_resolution.h"
 
@@ -42,10 +49,15 @@ public:
 
     // Draws the current runtime at `width` × `height` pixels.
     void Draw(int width, int height);
-    // Copies the last picture to the window's own framebuffer.
+    // Sizes the pictures for a `width` × `height` window and copies a
+    // cleared one into the window's framebuffer without showing it: a
+    // software driver compiles its copies on first use, and this can run
+    // before the first frame, beside the loading.
+    void Prepare(int width, int height);
+    // Shows the last picture in the window's own framebuffer.
     void Present(int windowWidth, int windowHeight);
     // The last picture: RGBA, top row first.
-    void ReadPixels(std::vector<uint8_t>& rgba) const { target_.ReadPixels(rgba); }
+    void ReadPixels(std::vector<uint8_t>& rgba) const;
     int width() const { return target_.width(); }
     int height() const { return target_.height(); }
 
@@ -60,16 +72,26 @@ public:
     SceneRenderer& scene() { return *scene_; }
     TextureCache& textures() { return *textures_; }
     const FrameTimings& timings() const { return timings_; }
+    // Off by default; see PassTimer for what turning it on costs.
+    PassTimer& passTimer() { return passTimer_; }
 
 private:
+    // Stretches the world over the bound framebuffer, `width` × `height`,
+    // and draws the interface over it.
+    void Compose(int width, int height) const;
+
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<InterfaceRenderer> interface_;
-    RenderTarget target_;
+    // The full picture, put together on demand (hence mutable: reading the
+    // picture may have to finish it).
+    mutable RenderTarget target_;
+    mutable bool composed_ = true;  // target_ holds the last frame's picture
     RenderTarget worldTarget_;  // used only while the world is drawn smaller
     WorldResolution worldResolution_;
     PixelSize worldSize_;
     FrameTimings timings_;
+    mutable PassTimer passTimer_;
     std::string error_;
     long long framesDrawn_ = 0;
     bool ready_ = false;

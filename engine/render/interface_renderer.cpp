@@ -130,7 +130,7 @@ void InterfaceRenderer::CollectCanvases() {
     }
 }
 
-void InterfaceRenderer::Draw(int width, int height) {
+void InterfaceRenderer::Prepare() {
     vertices_.clear();
     batches_.clear();
     CollectCanvases();
@@ -151,7 +151,10 @@ void InterfaceRenderer::Draw(int width, int height) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+}
 
+void InterfaceRenderer::Submit(int width, int height) const {
+    if (batches_.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);

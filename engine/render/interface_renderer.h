@@ -34,7 +34,15 @@ public:
 
     bool Init(TextureCache& textures, std::string* error);
     // Draws the current runtime's canvases into the bound target.
-    void Draw(int width, int height);
+    void Draw(int width, int height) {
+        Prepare();
+        Submit(width, height);
+    }
+    // The two halves of Draw: Prepare lays out the canvases and hands their
+    // triangles to the GPU; Submit draws them into the bound target, as
+    // often as asked, until the next Prepare.
+    void Prepare();
+    void Submit(int width, int height) const;
 
     TextCache& text() { return text_; }
     int lastBatchCount() const { return static_cast<int>(batches_.size()); }

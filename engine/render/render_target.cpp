@@ -54,12 +54,12 @@ void RenderTarget::BlitToWindow(int windowWidth, int windowHeight) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void RenderTarget::StretchTo(const RenderTarget& destination) const {
+void RenderTarget::StretchToBound(int width, int height) const {
+    GLint destination = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination.framebuffer_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, destination.width_, destination.height_, GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(destination));
 }
 
 void RenderTarget::ReadPixels(std::vector<uint8_t>& rgba) const {

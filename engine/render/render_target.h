@@ -20,8 +20,9 @@ public:
     void Bind() const;
     // Copies the picture into the window's default framebuffer.
     void BlitToWindow(int windowWidth, int windowHeight) const;
-    // Stretches the colour over all of `destination`, filtered linearly.
-    void StretchTo(const RenderTarget& destination) const;
+    // Stretches the colour over the bound draw framebuffer, from its corner
+    // to `width` × `height`, filtered linearly; that framebuffer stays bound.
+    void StretchToBound(int width, int height) const;
     // RGBA, 8 bits a channel, top row first (image file order).
     void ReadPixels(std::vector<uint8_t>& rgba) const;
 

@@ -24,6 +24,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_registry.h"
 #include "engine/graphics/shader.h"
+#include "engine/render/pass_timer.h"
 #include "engine/render/scene_shaders.h"
 #include "engine/render/texture_cache.h"
 
@@ -140,31 +141,57 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     using namespace scene_shaders;
     textures_ = &textures;
     if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
-    if (!ground_.Build("ground", kGroundVertex, kGroundFragment, error)) return false;
-    if (!lit_.Build("lit", kLitVertex, kLitFragment, error)) return false;
+    for (int pattern = 0; pattern < kGroundPatterns; ++pattern) {
+        const std::string fragment = std::string(GroundPatternDefine(pattern)) + kGroundFragment;
+        GroundProgram& g = ground_[pattern];
+        if (!g.program.Build("ground", kGroundVertex, fragment.c_str(), error)) return false;
+        const GlProgram& p = g.program;
+        g.viewProjection = p.Uniform("uViewProjection");
+        g.centre = p.Uniform("uCentre");
+        g.extent = p.Uniform("uExtent");
+        g.colorA = p.Uniform("uColorA");
+        g.colorB = p.Uniform("uColorB");
+        g.time = p.Uniform("uTime");
+        g.cameraPosition = p.Uniform("uCameraPosition");
+        g.fogColor = p.Uniform("uFogColor");
+        g.fogRange = p.Uniform("uFogRange");
+        g.light = p.Uniform("uLight");
+        p.Use();
+        glUniform1i(p.Uniform("uNoise"), 0);
+    }
+    for (int flags = 0; flags < kLitVariants; ++flags) {
+        if ((flags & kShadowsFlag) && !(flags & kLitFlag)) continue;
+        const std::string defines = LitVariantDefines(flags);
+        const std::string vertex = defines + kLitVertex, fragment = defines + kLitFragment;
+        LitProgram& v = lit_[flags];
+        if (!v.program.Build("lit", vertex.c_str(), fragment.c_str(), error)) return false;
+        const GlProgram& p = v.program;
+        v.viewProjection = p.Uniform("uViewProjection");
+        v.shadowMatrix = p.Uniform("uShadowMatrix");
+        v.emission = p.Uniform("uEmission");
+        v.uvTransform = p.Uniform("uUvTransform");
+        v.lightDirection = p.Uniform("uLightDirection");
+        v.lightColor = p.Uniform("uLightColor");
+        v.ambientSky = p.Uniform("uAmbientSky");
+        v.ambientGround = p.Uniform("uAmbientGround");
+        v.edgeColor = p.Uniform("uEdgeColor");
+        v.edgeWidth = p.Uniform("uEdgeWidth");
+        v.cameraPosition = p.Uniform("uCameraPosition");
+        v.fogColor = p.Uniform("uFogColor");
+        v.fogRange = p.Uniform("uFogRange");
+        v.shadowStrength = p.Uniform("uShadowStrength");
+        v.instances = p.Uniform("uInstances");
+        p.Use();
+        glUniform1i(p.Uniform("uTexture"), 0);
+        glUniform1i(p.Uniform("uShadowMap"), 1);
+    }
     if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
-    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"),
-                    sky_.Uniform("uGround"),           sky_.Uniform("uToSun"),  sky_.Uniform("uSunColor"),
-                    sky_.Uniform("uOrthographic")};
-    groundUniforms_ = {ground_.Uniform("uViewProjection"), ground_.Uniform("uCentre"),
-                       ground_.Uniform("uExtent"),         ground_.Uniform("uColorA"),
-                       ground_.Uniform("uColorB"),         ground_.Uniform("uPattern"),
-                       ground_.Uniform("uTime"),           ground_.Uniform("uCameraPosition"),
-                       ground_.Uniform("uFogColor"),       ground_.Uniform("uFogRange"),
-                       ground_.Uniform("uLight")};
-    litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uShadowMatrix"),  lit_.Uniform("uEmission"),
-                    lit_.Uniform("uUvTransform"),    lit_.Uniform("uLit"),           lit_.Uniform("uLightDirection"),
-                    lit_.Uniform("uLightColor"),     lit_.Uniform("uAmbientSky"),    lit_.Uniform("uAmbientGround"),
-                    lit_.Uniform("uEdgeColor"),      lit_.Uniform("uEdgeWidth"),     lit_.Uniform("uCameraPosition"),
-                    lit_.Uniform("uFogColor"),       lit_.Uniform("uFogRange"),      lit_.Uniform("uShadows"),
-                    lit_.Uniform("uShadowStrength"), lit_.Uniform("uShadowTexel")};
-    lit_.Use();
-    glUniform1i(lit_.Uniform("uTexture"), 0);
-    glUniform1i(lit_.Uniform("uShadowMap"), 1);
+    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uEye"),     sky_.Uniform("uZenith"),
+                    sky_.Uniform("uHorizon"),           sky_.Uniform("uGround"),  sky_.Uniform("uToSun"),
+                    sky_.Uniform("uSunColor"),          sky_.Uniform("uOrthographic")};
     shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
-    litInstances_ = lit_.Uniform("uInstances");
     shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
     properties_ = {Shader::PropertyToID("_EmissionColor"), Shader::PropertyToID("_EdgeColor"),
@@ -194,8 +221,6 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     glBindVertexArray(0);
     const std::vector<unsigned char> noise = ValueNoise(64);
     groundNoise_ = CreateTexture(64, 64, noise.data(), true);
-    ground_.Use();
-    glUniform1i(ground_.Uniform("uNoise"), 0);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
 
@@ -258,6 +283,7 @@ void SceneRenderer::ReadLighting(const Environment* environment, float farPlane)
 
 void SceneRenderer::Draw(int width, int height) {
     meshDraws_ = drawCalls_ = culled_ = 0;
+    triangles_ = casterTriangles_ = 0;
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
@@ -326,12 +352,14 @@ void SceneRenderer::Draw(int width, int height) {
         }
     }
     BuildInstances();
+    Mark(RenderPass::Gather);
     if (shadows) {
         shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
         DrawShadowMap();
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         shadowsDrawn_ = true;
+        Mark(RenderPass::Shadows);
     }
 
     glDepthMask(GL_TRUE);
@@ -340,20 +368,7 @@ void SceneRenderer::Draw(int width, int height) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    lit_.Use();
-    const Lighting& l = lighting_;
-    glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-    glUniformMatrix4fv(litUniforms_.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
-    glUniform1i(litUniforms_.shadows, shadowsDrawn_ ? 1 : 0);
-    glUniform1f(litUniforms_.shadowStrength, l.shadowStrength);
-    glUniform2f(litUniforms_.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
-    glUniform3f(litUniforms_.lightDirection, l.direction.x, l.direction.y, l.direction.z);
-    glUniform3f(litUniforms_.lightColor, l.color.x, l.color.y, l.color.z);
-    glUniform3f(litUniforms_.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
-    glUniform3f(litUniforms_.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
-    glUniform3f(litUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(litUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
-    glUniform2f(litUniforms_.fogRange, l.fogStart, l.fogEnd);
+    SetLitFrameUniforms();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
@@ -364,10 +379,12 @@ void SceneRenderer::Draw(int width, int height) {
         DrawRun(opaque_[i], static_cast<int>(j - i), false);
         i = j;
     }
+    Mark(RenderPass::Opaque);
 
     // What nothing covers: the ground, then the sky behind it all.
     if (environment) DrawGround(*environment, static_cast<float>(time.time));
     DrawSky();
+    Mark(RenderPass::Background);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -384,13 +401,13 @@ void SceneRenderer::Draw(int width, int height) {
     if (effectRanges_[kRibbons] > 0) {
         // Blob shadows lie on the road under the see-through things.
         effects_.Use();
+        litInUse_ = -1;
         glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
         glBindVertexArray(effectVao_);
         DrawEffects(0, effectRanges_[kRibbons], 1);
         glBindVertexArray(0);
     }
 
-    lit_.Use();
     // A see-through shape shows only its near side, or its far side would
     // blend in twice.
     glEnable(GL_CULL_FACE);
@@ -405,6 +422,7 @@ void SceneRenderer::Draw(int width, int height) {
 
     if (effectRanges_[kEnd] > effectRanges_[kRibbons]) {
         effects_.Use();
+        litInUse_ = -1;
         glUniformMatrix4fv(effectUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
         glBindVertexArray(effectVao_);
         DrawEffects(effectRanges_[kRibbons], effectRanges_[kSpots] - effectRanges_[kRibbons], 0);
@@ -415,7 +433,12 @@ void SceneRenderer::Draw(int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    Mark(RenderPass::SeeThrough);
     meshes_.EndFrame();
+}
+
+void SceneRenderer::Mark(RenderPass pass) {
+    if (passTimer_) passTimer_->Mark(pass);
 }
 
 void SceneRenderer::DrawShadowMap() {
@@ -427,6 +450,7 @@ void SceneRenderer::DrawShadowMap() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     shadow_.Use();
+    litInUse_ = -1;
     glUniformMatrix4fv(shadowLightViewProjection_, 1, GL_FALSE, glm::value_ptr(shadowMap_.lightViewProjection()));
     for (size_t i = 0; i < casters_.size();) {
         size_t j = i + 1;
@@ -435,6 +459,7 @@ void SceneRenderer::DrawShadowMap() {
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    shadowMap_.End();
 }
 
 void SceneRenderer::DrawSky() {
@@ -444,8 +469,10 @@ void SceneRenderer::DrawSky() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     sky_.Use();
+    litInUse_ = -1;
     const glm::mat4 inverse = glm::inverse(view_.viewProjection);
     glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3f(skyUniforms_.eye, view_.position.x, view_.position.y, view_.position.z);
     glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
     glUniform3f(skyUniforms_.horizon, l.horizon.x, l.horizon.y, l.horizon.z);
     glUniform3f(skyUniforms_.ground, l.skyGround.x, l.skyGround.y, l.skyGround.z);
@@ -461,21 +488,23 @@ void SceneRenderer::DrawSky() {
 
 void SceneRenderer::DrawGround(const Environment& e, float time) {
     const Lighting& l = lighting_;
-    ground_.Use();
+    const int pattern = static_cast<int>(e.groundPattern());
+    const GroundProgram& g = ground_[pattern >= 0 && pattern < scene_shaders::kGroundPatterns ? pattern : 1];
+    g.program.Use();
+    litInUse_ = -1;
     glDepthMask(GL_TRUE);
-    glUniformMatrix4fv(groundUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-    glUniform3f(groundUniforms_.centre, view_.position.x, e.groundHeight(), view_.position.z);
-    glUniform1f(groundUniforms_.extent, l.drawDistance);
+    glUniformMatrix4fv(g.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+    glUniform3f(g.centre, view_.position.x, e.groundHeight(), view_.position.z);
+    glUniform1f(g.extent, l.drawDistance);
     const Color a = e.groundColor(), b = e.groundColor2();
-    glUniform3f(groundUniforms_.colorA, a.r, a.g, a.b);
-    glUniform3f(groundUniforms_.colorB, b.r, b.g, b.b);
-    glUniform1i(groundUniforms_.pattern, static_cast<int>(e.groundPattern()));
-    glUniform1f(groundUniforms_.time, time);
-    glUniform3f(groundUniforms_.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(groundUniforms_.fogColor, l.fog.x, l.fog.y, l.fog.z);
-    glUniform2f(groundUniforms_.fogRange, l.fogStart, l.fogEnd);
+    glUniform3f(g.colorA, a.r, a.g, a.b);
+    glUniform3f(g.colorB, b.r, b.g, b.b);
+    glUniform1f(g.time, time);
+    glUniform3f(g.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+    glUniform3f(g.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(g.fogRange, l.fogStart, l.fogEnd);
     const glm::vec3 light = l.ambientSky + l.color * std::max(-l.direction.y, 0.0f);
-    glUniform3f(groundUniforms_.light, light.x, light.y, light.z);
+    glUniform3f(g.light, light.x, light.y, light.z);
     glBindTexture(GL_TEXTURE_2D, groundNoise_);
     glBindVertexArray(groundVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -528,9 +557,48 @@ void SceneRenderer::BuildInstances() {
     for (MeshDraw& d : casters_) add(d);
 }
 
+int SceneRenderer::LitVariant(const Material* material) const {
+    using namespace scene_shaders;
+    int flags = IsUnlit(material) ? 0 : kLitFlag;
+    if ((flags & kLitFlag) && shadowsDrawn_) flags |= kShadowsFlag;
+    if (material && material->HasProperty(properties_.edgeWidth)) {
+        const float width = material->GetFloat(properties_.edgeWidth);
+        if (std::isfinite(width) && width > 0.0f) flags |= kEdgeFlag;
+    }
+    return flags;
+}
+
+void SceneRenderer::UseLit(int variant) {
+    if (variant == litInUse_) return;
+    lit_[variant].program.Use();
+    litInUse_ = variant;
+}
+
+// What stays the same for every draw of the frame, in every variant.
+void SceneRenderer::SetLitFrameUniforms() {
+    const Lighting& l = lighting_;
+    for (int i = 0; i < scene_shaders::kLitVariants; ++i) {
+        const LitProgram& v = lit_[i];
+        if (!v.program.id()) continue;
+        v.program.Use();
+        glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+        glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
+        glUniform1f(v.shadowStrength, l.shadowStrength);
+        glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
+        glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
+        glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
+        glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
+        glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+        glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
+        glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
+    }
+    litInUse_ = -1;
+}
+
 void SceneRenderer::BindMaterial(const MeshDraw& draw) {
     const Material* material = draw.material;
-    glUniform1i(litUniforms_.lit, IsUnlit(material) ? 0 : 1);
+    UseLit(LitVariant(material));
+    const LitProgram& v = lit_[litInUse_];
     unsigned texture = textures_->white();
     Vector2 scale{1, 1}, offset{};
     Color emission = Color::black(), edge = Color::clear();
@@ -548,10 +616,10 @@ void SceneRenderer::BindMaterial(const MeshDraw& draw) {
                                                                 : Color::white();
         }
     }
-    glUniform4f(litUniforms_.uvTransform, scale.x, scale.y, offset.x, offset.y);
-    glUniform3f(litUniforms_.emission, emission.r, emission.g, emission.b);
-    glUniform4f(litUniforms_.edgeColor, edge.r, edge.g, edge.b, edge.a);
-    glUniform1f(litUniforms_.edgeWidth, std::isfinite(edgeWidth) ? std::clamp(edgeWidth, 0.0f, 0.5f) : 0.0f);
+    glUniform4f(v.uvTransform, scale.x, scale.y, offset.x, offset.y);
+    glUniform3f(v.emission, emission.r, emission.g, emission.b);
+    glUniform4f(v.edgeColor, edge.r, edge.g, edge.b, edge.a);
+    glUniform1f(v.edgeWidth, std::isfinite(edgeWidth) ? std::clamp(edgeWidth, 0.0f, 0.5f) : 0.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
@@ -559,7 +627,7 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
     using scene_shaders::kInstancesPerBatch;
     if (!depthOnly) BindMaterial(first);
     glBindVertexArray(first.mesh->vao);
-    const int location = depthOnly ? shadowInstances_ : litInstances_;
+    const int location = depthOnly ? shadowInstances_ : lit_[litInUse_].instances;
     static_assert(sizeof(Instance) == 16 * sizeof(float), "four vectors a copy");
     for (int done = 0; done < count; done += kInstancesPerBatch) {
         const int batch = std::min(kInstancesPerBatch, count - done);
@@ -569,7 +637,13 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         if (!depthOnly) ++drawCalls_;
     }
     glBindVertexArray(0);
-    if (!depthOnly) meshDraws_ += count;
+    const long long triangles = static_cast<long long>(first.mesh->indexCount / 3) * count;
+    if (depthOnly) {
+        casterTriangles_ += triangles;
+    } else {
+        meshDraws_ += count;
+        triangles_ += triangles;
+    }
 }
 
 void SceneRenderer::PushEffectQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, float vA,

@@ -32,6 +32,7 @@
 #include "engine/render/camera_view.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/mesh_cache.h"
+#include "engine/render/pass_timer.h"
 #include "engine/render/shadow_map.h"
 
 namespace engine {
@@ -62,12 +63,19 @@ public:
     void SetShadowMode(ShadowMode mode);
     ShadowMode shadowMode() const { return shadowMode_; }
 
+    // Marks each pass's end on `timer` (which must outlive this); null for none.
+    void SetPassTimer(PassTimer* timer) { passTimer_ = timer; }
+
     const CameraView& view() const { return view_; }
     // Mesh renderers drawn last frame (each copy counts), the draw calls
     // they took, and those left out as too far or out of view.
     int lastMeshDraws() const { return meshDraws_; }
     int lastDrawCalls() const { return drawCalls_; }
     int lastCulled() const { return culled_; }
+    // Triangles of the meshes drawn last frame, and of those drawn into
+    // the shadow map.
+    long long lastTriangles() const { return triangles_; }
+    long long lastCasterTriangles() const { return casterTriangles_; }
     int lastEffectVertices() const { return static_cast<int>(effectVertices_.size()); }
     MeshCache& meshes() { return meshes_; }
 
@@ -99,6 +107,7 @@ private:
         float shadowStrength = 0.0f;
     };
 
+    void Mark(RenderPass pass);
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
@@ -114,25 +123,36 @@ private:
     void DrawEffects(size_t first, size_t count, int soft);
 
     TextureCache* textures_ = nullptr;
+    PassTimer* passTimer_ = nullptr;
     MeshCache meshes_;
     ShadowMap shadowMap_;
     ShadowMode shadowMode_ = ShadowMode::Map;
-    GlProgram sky_, ground_, lit_, shadow_, effects_;
+    struct LitProgram {
+        GlProgram program;
+        int viewProjection = -1, shadowMatrix = -1, emission = -1, uvTransform = -1, lightDirection = -1,
+            lightColor = -1, ambientSky = -1, ambientGround = -1, edgeColor = -1, edgeWidth = -1,
+            cameraPosition = -1, fogColor = -1, fogRange = -1, shadowStrength = -1, instances = -1;
+    };
+    // The variant a material is drawn with this frame (scene_shaders' flags).
+    int LitVariant(const Material* material) const;
+    void UseLit(int variant);
+    void SetLitFrameUniforms();
+
+    struct GroundProgram {
+        GlProgram program;
+        int viewProjection = -1, centre = -1, extent = -1, colorA = -1, colorB = -1, time = -1,
+            cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
+    };
+
+    GlProgram sky_, shadow_, effects_;
+    LitProgram lit_[8];
+    GroundProgram ground_[5];  // one a pattern
+    int litInUse_ = -1;  // the variant bound, -1 after another program
     struct {
-        int invViewProjection = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
+        int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;
     } skyUniforms_;
-    struct {
-        int viewProjection = -1, centre = -1, extent = -1, colorA = -1, colorB = -1, pattern = -1, time = -1,
-            cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
-    } groundUniforms_;
-    struct {
-        int viewProjection = -1, shadowMatrix = -1, emission = -1, uvTransform = -1, lit = -1, lightDirection = -1,
-            lightColor = -1, ambientSky = -1, ambientGround = -1, edgeColor = -1, edgeWidth = -1,
-            cameraPosition = -1, fogColor = -1, fogRange = -1, shadows = -1, shadowStrength = -1,
-            shadowTexel = -1;
-    } litUniforms_;
-    int litInstances_ = -1, shadowInstances_ = -1;
+    int shadowInstances_ = -1;
     int shadowLightViewProjection_ = -1;
     struct {
         int viewProjection = -1, soft = -1;
@@ -155,6 +175,7 @@ private:
     int meshDraws_ = 0;
     int drawCalls_ = 0;
     int culled_ = 0;
+    long long triangles_ = 0, casterTriangles_ = 0;
     bool shadowsDrawn_ = false;
 };
 

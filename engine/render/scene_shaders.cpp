@@ -5,44 +5,56 @@ namespace engine::scene_shaders {
 // The sky behind everything: drawn last at the far plane, so only what
 // nothing covers is shaded. A gradient from the horizon to the zenith, the
 // sun's disc and glow where it stands, fog colour at the horizon itself.
+// The view ray is worked out at the three corners: along a flat triangle
+// it changes linearly, so the pixels only normalise it.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProjection;
+uniform vec3 uEye;
+uniform int uOrthographic;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    if (uOrthographic != 0) {
+        vRay = vec3(0.0, p.y * 0.5, 1.0);
+    } else {
+        // A far point in homogeneous form, less the eye as far: the ray's
+        // direction, linear in p.
+        vec4 farPoint = uInvViewProjection * vec4(p, 1.0, 1.0);
+        vRay = farPoint.xyz - uEye * farPoint.w;
+    }
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProjection;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
-uniform int uOrthographic;
 out vec4 outColor;
 void main() {
-    vec3 ray;
-    if (uOrthographic != 0) {
-        ray = normalize(vec3(0.0, vNdc.y * 0.5, 1.0));
-    } else {
-        vec4 nearPoint = uInvViewProjection * vec4(vNdc, -1.0, 1.0);
-        vec4 farPoint = uInvViewProjection * vec4(vNdc, 1.0, 1.0);
-        ray = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    }
+    vec3 ray = normalize(vRay);
     float elevation = ray.y;
-    vec3 color = elevation >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(elevation, 0.0, 1.0), 0.5))
-                                  : mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
-    float toSun = max(dot(ray, uToSun), 0.0);
-    color += uSunColor * (pow(toSun, 900.0) * 1.2 + pow(toSun, 24.0) * 0.35);
+    vec3 above = mix(uHorizon, uZenith, sqrt(clamp(elevation, 0.0, 1.0)));
+    vec3 below = mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
+    vec3 color = elevation >= 0.0 ? above : below;
+    // The disc (t^900) and the glow (t^24) by repeated squaring, far
+    // cheaper than pow.
+    float t = max(dot(ray, uToSun), 0.0);
+    float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8;
+    float t128 = t16 * t16 * t16 * t16 * t16 * t16 * t16 * t16;
+    float t512 = t128 * t128 * t128 * t128;
+    float disc = t512 * t128 * t128 * t128 * t4;
+    color += uSunColor * (disc * 1.2 + t16 * t8 * 0.35);
     outColor = vec4(color, 1.0);
 }
 )";
 
 // The ground beyond the road: one large square under the camera, patterned
-// in the shader (grass, paving, water, sand) and fogged like the rest.
+// in the shader (grass, paving, water, sand) and fogged like the rest. One
+// variant a pattern (PATTERN defined as its number), so a pixel pays only
+// for its own.
 const char* const kGroundVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
@@ -63,7 +75,6 @@ in vec3 vWorld;
 uniform sampler2D uNoise;
 uniform vec3 uColorA;
 uniform vec3 uColorB;
-uniform int uPattern;
 uniform float uTime;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
@@ -75,38 +86,60 @@ void main() {
     float coarse = texture(uNoise, p * (0.15 / 64.0)).r;
     float fine = texture(uNoise, p * (0.6 / 64.0) + vec2(0.37, 0.61)).r;
     float t = coarse * 0.6 + fine * 0.4;
-    if (uPattern == 2) {
-        vec2 cell = abs(fract(p / 2.0) - 0.5);
-        float joint = step(0.47, max(cell.x, cell.y));
-        t = mix(t * 0.5 + 0.25, 1.0, joint);
-    } else if (uPattern == 3) {
-        t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + coarse * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
-        t = t * t;
-    } else if (uPattern == 4) {
-        t = 0.5 + 0.5 * sin(p.x * 0.35 + coarse * 9.0);
-    } else if (uPattern == 0) {
-        t = t * 0.3;
-    }
+#if PATTERN == 2
+    vec2 cell = abs(fract(p / 2.0) - 0.5);
+    float joint = step(0.47, max(cell.x, cell.y));
+    t = mix(t * 0.5 + 0.25, 1.0, joint);
+#elif PATTERN == 3
+    t = 0.5 + 0.5 * sin(p.x * 0.7 + uTime * 1.3 + coarse * 6.0) * sin(p.y * 0.5 - uTime * 0.9);
+    t = t * t;
+#elif PATTERN == 4
+    t = 0.5 + 0.5 * sin(p.x * 0.35 + coarse * 9.0);
+#elif PATTERN == 0
+    t = t * 0.3;
+#endif
     vec3 color = mix(uColorA, uColorB, t) * uLight;
     float fog = smoothstep(uFogRange.x, uFogRange.y, length(uCameraPosition - vWorld));
     outColor = vec4(mix(color, uFogColor, fog), 1.0);
 }
 )";
 
+// The lit pass in variants, chosen per draw by #define lines put before the
+// source (LitVariantDefines): LIT (sun, sky and ground light; without it
+// flat colour), SHADOWS (the sun's shadow map), EDGE (a band along both long
+// edges of a strip). A variant leaves out what it does not use, which is
+// what a software rasteriser pays for per pixel. Light and fog are
+// worked out per vertex; only the texture, the edge band and the shadow
+// lookup are per pixel.
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform vec4 uInstances[128];  // per copy: three rows of its model matrix, then its colour
 uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
 uniform vec4 uUvTransform;  // scale xy, offset zw
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
 out vec2 vUv;
-out vec2 vMeshUv;
 out vec4 vColor;
+out float vFog;
+#ifdef LIT
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uShadowStrength;
+out vec3 vAmbient;
+out vec3 vSun;  // the sun's light on the surface where nothing shades it
+#endif
+#ifdef SHADOWS
+uniform mat4 uShadowMatrix;
 out vec3 vShadow;
+out float vFacing;
+#endif
+#ifdef EDGE
+out float vAcross;
+#endif
 void main() {
     int i = gl_InstanceID * 4;
     vec4 r0 = uInstances[i];
@@ -114,73 +147,76 @@ void main() {
     vec4 r2 = uInstances[i + 2];
     vec4 p = vec4(aPosition, 1.0);
     vec4 world = vec4(dot(r0, p), dot(r1, p), dot(r2, p), 1.0);
+    vec3 toCamera = uCameraPosition - world.xyz;
+    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
+    vColor = uInstances[i + 3];
+    vFog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
+#ifdef LIT
     // The cofactors of the model matrix turn normals right under any scale.
     vec3 c0 = vec3(r0.x, r1.x, r2.x);
     vec3 c1 = vec3(r0.y, r1.y, r2.y);
     vec3 c2 = vec3(r0.z, r1.z, r2.z);
-    vNormal = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal;
-    vWorld = world.xyz;
-    vMeshUv = aUv;
-    vUv = aUv * uUvTransform.xy + uUvTransform.zw;
-    vColor = uInstances[i + 3];
+    vec3 n = normalize(mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * aNormal);
+    if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
+    float facing = dot(n, -uLightDirection);
+    // Wrapped a little, so the side away from the sun keeps its shape.
+    vSun = uLightColor * max(facing * 0.85 + 0.15, 0.0);
+    vAmbient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+#ifdef SHADOWS
     vShadow = (uShadowMatrix * world).xyz;
+    vFacing = facing;
+#else
+    if (facing <= 0.0) vSun *= 1.0 - uShadowStrength * 0.5;
+#endif
+#endif
+#ifdef EDGE
+    vAcross = aUv.x;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
 const char* const kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
 in vec2 vUv;
-in vec2 vMeshUv;
 in vec4 vColor;
-in vec3 vShadow;
+in float vFog;
 uniform sampler2D uTexture;
-uniform highp sampler2DShadow uShadowMap;
-uniform int uShadows;
-uniform float uShadowStrength;
-uniform vec2 uShadowTexel;
 uniform vec3 uEmission;
-uniform int uLit;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+#ifdef LIT
+in vec3 vAmbient;
+in vec3 vSun;
+#endif
+#ifdef SHADOWS
+in vec3 vShadow;
+in float vFacing;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+#endif
+#ifdef EDGE
+in float vAcross;
 uniform vec4 uEdgeColor;
 uniform float uEdgeWidth;
-uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
+#endif
 out vec4 outColor;
-float sunlight() {
-    if (uShadows == 0) return 1.0;
-    if (vShadow.x <= 0.0 || vShadow.x >= 1.0 || vShadow.y <= 0.0 || vShadow.y >= 1.0 || vShadow.z >= 1.0) return 1.0;
-    // Two filtered taps across the diagonal: each is already a 2×2 blend,
-    // so the edge is soft over a few texels for half the lookups of four.
-    float lit = texture(uShadowMap, vShadow + vec3(-0.75, -0.75, 0.0) * vec3(uShadowTexel, 0.0))
-              + texture(uShadowMap, vShadow + vec3(0.75, 0.75, 0.0) * vec3(uShadowTexel, 0.0));
-    return mix(1.0 - uShadowStrength, 1.0, lit * 0.5);
-}
 void main() {
     vec4 base = texture(uTexture, vUv) * vColor;
-    if (uEdgeWidth > 0.0) {
-        float edge = min(vMeshUv.x, 1.0 - vMeshUv.x);
-        base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
-    }
-    vec3 toCamera = uCameraPosition - vWorld;
+#ifdef EDGE
+    float edge = min(vAcross, 1.0 - vAcross);
+    base.rgb = mix(base.rgb, uEdgeColor.rgb, uEdgeColor.a * (1.0 - smoothstep(uEdgeWidth * 0.8, uEdgeWidth, edge)));
+#endif
     vec3 color = base.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        if (dot(n, toCamera) < 0.0) n = -n;  // both sides of thin geometry light alike
-        float facing = dot(n, -uLightDirection);
-        // Wrapped a little, so the side away from the sun keeps its shape.
-        float diffuse = max(facing * 0.85 + 0.15, 0.0);
-        float shade = facing > 0.0 ? sunlight() : 1.0 - uShadowStrength * 0.5;
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        color = base.rgb * (ambient + uLightColor * diffuse * shade);
-    }
+#ifdef SHADOWS
+    // One filtered tap: the sampler compares the four nearest texels and
+    // blends the answers. The map's outermost texels are never drawn, so
+    // whatever lies beyond it reads as lit.
+    float lit = texture(uShadowMap, vShadow);
+    float shade = vFacing > 0.0 ? mix(1.0 - uShadowStrength, 1.0, lit) : 1.0 - uShadowStrength * 0.5;
+    color *= vAmbient + vSun * shade;
+#elif defined(LIT)
+    color *= vAmbient + vSun;
+#endif
     color += uEmission;
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(toCamera));
-    outColor = vec4(mix(color, uFogColor, fog), base.a);
+    outColor = vec4(mix(color, uFogColor, vFog), base.a);
 }
 )";
 
@@ -196,9 +232,9 @@ void main() {
     gl_Position = uLightViewProjection * world;
 }
 )";
+// Depth only: the map has no colour to write.
 const char* const kShadowFragment = R"(
-out vec4 outColor;
-void main() { outColor = vec4(1.0); }
+void main() {}
 )";
 
 const char* const kEffectVertex = R"(
@@ -236,5 +272,26 @@ void main() {
     outColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";
+
+const char* GroundPatternDefine(int pattern) {
+    static constexpr const char* kDefines[kGroundPatterns] = {
+        "#define PATTERN 0\n", "#define PATTERN 1\n", "#define PATTERN 2\n", "#define PATTERN 3\n",
+        "#define PATTERN 4\n"};
+    return pattern >= 0 && pattern < kGroundPatterns ? kDefines[pattern] : kDefines[1];
+}
+
+const char* LitVariantDefines(int flags) {
+    static constexpr const char* kDefines[kLitVariants] = {
+        "",
+        "#define LIT\n",
+        "",  // shadows fall on lit surfaces only: unlit with them is plain unlit
+        "#define LIT\n#define SHADOWS\n",
+        "#define EDGE\n",
+        "#define LIT\n#define EDGE\n",
+        "#define EDGE\n",
+        "#define LIT\n#define SHADOWS\n#define EDGE\n",
+    };
+    return flags >= 0 && flags < kLitVariants ? kDefines[flags] : "";
+}
 
 }  // namespace engine::scene_shaders

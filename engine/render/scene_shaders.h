@@ -11,6 +11,18 @@ namespace engine::scene_shaders {
 
 constexpr int kInstancesPerBatch = 32;
 
+// The ground's patterns (plain, grass, paving, water, sand), one program
+// each, and the #define line that makes pattern `pattern` of
+// kGroundFragment (grass for a number out of range).
+constexpr int kGroundPatterns = 5;
+const char* GroundPatternDefine(int pattern);
+
+// The lit pass's variants: a sum of these flags picks one.
+constexpr int kLitFlag = 1, kShadowsFlag = 2, kEdgeFlag = 4, kLitVariants = 8;
+// The #define lines that make the variant `flags` of kLitVertex and
+// kLitFragment; they go after the dialect's version line.
+const char* LitVariantDefines(int flags);
+
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kGroundVertex;

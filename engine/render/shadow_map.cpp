@@ -67,7 +67,14 @@ void ShadowMap::Begin() const {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, size_, size_);
     glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The outermost texels stay clear, so a lookup beyond the map (clamped
+    // to its edge) finds nothing in the way, with no test in the shader.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, size_ - 2, size_ - 2);
 }
+
+void ShadowMap::End() const { glDisable(GL_SCISSOR_TEST); }
 
 }  // namespace engine

@@ -27,9 +27,10 @@ public:
     // World to shadow-map texture coordinates and depth (0-1).
     const glm::mat4& shadowMatrix() const { return shadowMatrix_; }
 
-    // Binds the map for drawing depth (clearing it); End restores nothing:
-    // the caller binds its own target again.
+    // Binds the map for drawing depth (clearing it); End leaves the
+    // framebuffer bound: the caller binds its own target again.
     void Begin() const;
+    void End() const;
 
 private:
     unsigned framebuffer_ = 0;
