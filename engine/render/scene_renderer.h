@@ -112,7 +112,9 @@ private:
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
     void DrawShadowMap();
-    void CollectRenderers(float now);
+    // The meshes in view, and with `shadows` those that cast into the
+    // shadow map as fitted.
+    void CollectRenderers(float now, bool shadows);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
