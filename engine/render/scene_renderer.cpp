@@ -293,7 +293,8 @@ void SceneRenderer::ReadLighting(const Environment* environment, float farPlane)
     }
 }
 
-void SceneRenderer::Draw(int width, int height) {
+void SceneRenderer::DrawShadows(int width, int height) {
+    worldPending_ = false;
     meshDraws_ = drawCalls_ = culled_ = 0;
     triangles_ = casterTriangles_ = 0;
     opaque_.clear();
@@ -318,6 +319,7 @@ void SceneRenderer::Draw(int width, int height) {
     }
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
     const Environment* environment = registry ? registry->environment() : nullptr;
+    environment_ = environment;
     ReadLighting(environment, camera->farClipPlane());
     FrustumPlanes(view_.viewProjection, frustum_);
 
@@ -334,6 +336,35 @@ void SceneRenderer::Draw(int width, int height) {
         shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
     }
     CollectRenderers(now, shadows);
+
+    // Copies of one mesh with one material side by side, to draw as one.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
+    });
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+    std::sort(casters_.begin(), casters_.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.mesh < b.mesh; });
+
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+    BuildInstances();
+    Mark(RenderPass::Gather);
+    if (shadows) {
+        DrawShadowMap();
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target_));
+        glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        shadowsDrawn_ = true;
+        Mark(RenderPass::Shadows);
+    }
+    worldPending_ = true;
+}
+
+void SceneRenderer::DrawWorld() {
+    if (!worldPending_) return;
+    worldPending_ = false;
+    Runtime& runtime = Runtime::Current();
+    const Environment* environment = environment_;
+    const TimeState& time = runtime.time();
     const ParticleService* particles = runtime.FindService<ParticleService>();
     // Streaks with the ribbons, then round spots, then glints.
     for (int pass = 0; pass < 3; ++pass) {
@@ -346,27 +377,6 @@ void SceneRenderer::Draw(int width, int height) {
                 BuildParticles(*system);
     }
     effectRanges_[kEnd] = effectVertices_.size();
-
-    // Copies of one mesh with one material side by side, to draw as one.
-    std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
-        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
-    });
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
-    std::sort(casters_.begin(), casters_.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.mesh < b.mesh; });
-
-    GLint target = 0, viewport[4] = {0, 0, width, height};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    BuildInstances();
-    Mark(RenderPass::Gather);
-    if (shadows) {
-        DrawShadowMap();
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        shadowsDrawn_ = true;
-        Mark(RenderPass::Shadows);
-    }
 
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
