@@ -45,7 +45,9 @@ test-sanitize: deps
 	scripts/run-sanitize $(SANITIZE_ATTEMPTS) $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@for b in $(BUILD)/bench/*_bench; do [ "$${b##*/}" = startup_bench ] && continue; \
+	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@echo "== $(BUILD)/bench/startup_bench"; $(BUILD)/bench/startup_bench --runs 5
 
 fuzz:
 	@scripts/install-deps clang libclang-rt-14-dev

@@ -17,6 +17,10 @@
 //                       attempts from each point, since it rises and falls
 //                       with the level being played; and the heap in use,
 //                       which page reuse does not blur
+//   BM_SceneLoad        one load of the game scene: the first in a fresh
+//                       runtime (reading and preparing the file included)
+//                       and a reload of the same file, as each attempt
+//                       does (the old scene's teardown included)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -324,5 +328,30 @@ void BM_ManyAttempts(benchmark::State& state) {
     state.counters["heap_growth_mb"] = heap200 - heap10;
 }
 BENCHMARK(BM_ManyAttempts)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_SceneLoad(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kReloads = 20;
+    double first = 0.0, reload = 0.0;
+    for (auto _ : state) {
+        FreshData("load");
+        SessionOptions menu;
+        menu.headless = true;
+        HeadlessSession session(menu);
+        if (!session.Start()) state.SkipWithError(session.error().c_str());
+        engine::Runtime& runtime = engine::Runtime::Current();
+        const auto start = Clock::now();
+        if (!runtime.LoadSceneNow("Game")) state.SkipWithError("the game scene did not load");
+        first += std::chrono::duration<double>(Clock::now() - start).count();
+        session.Step();
+        const auto again = Clock::now();
+        for (int i = 0; i < kReloads; ++i) runtime.LoadSceneNow("Game");
+        reload += std::chrono::duration<double>(Clock::now() - again).count() / kReloads;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_load_ms"] = first / n * 1e3;
+    state.counters["reload_ms"] = reload / n * 1e3;
+}
+BENCHMARK(BM_SceneLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

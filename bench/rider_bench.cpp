@@ -1,5 +1,7 @@
 // One rider running laps of the test track: the cost of a simulated
-// second (60 frames, 50 physics steps) and the allocations of a warm frame.
+// second (60 frames, 50 physics steps), drawn (argument 1: everything the
+// picture needs is worked out) and headless (0: nothing draws), and the
+// allocations of a warm frame.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene_loader.h"
+#include "engine/graphics/render_registry.h"
 #include "game/level/game_manager.h"
 #include "game/riding/player_controller.h"
 #include "tests/support/allocation_counter.h"
@@ -27,7 +30,8 @@ struct RidingLaps {
     engine::Runtime runtime;
     PlayerController* rider = nullptr;
 
-    bool Build() {
+    bool Build(bool drawn = true) {
+        runtime.Service<engine::RenderRegistry>().SetDrawn(drawn);
         engine::LoadResult built =
             engine::SceneLoader::BuildScene(runtime, LapScene(), "rider_bench", runtime.activeScene().handle);
         if (!built.ok()) return false;
@@ -42,7 +46,7 @@ struct RidingLaps {
 
 void BM_RiderSimulatedSecond(benchmark::State& state) {
     RidingLaps laps;
-    if (!laps.Build()) {
+    if (!laps.Build(state.range(0) != 0)) {
         state.SkipWithError("the rider scene did not build or the rider is not running");
         return;
     }
@@ -55,7 +59,7 @@ void BM_RiderSimulatedSecond(benchmark::State& state) {
     state.counters["simulated_s_per_wall_s"] =
         benchmark::Counter(static_cast<double>(seconds), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RiderSimulatedSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RiderSimulatedSecond)->ArgName("drawn")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_RiderWarmFrameAllocations(benchmark::State& state) {
     RidingLaps laps;

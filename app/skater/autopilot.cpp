@@ -1,6 +1,7 @@
 #include "app/skater/autopilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -26,7 +27,19 @@ constexpr float kRiderHalfWidth = 0.55f; // body and a margin
 constexpr float kSteerFraction = 0.1f;   // a drag of this much screen width steers at full rate
 constexpr int kMiddleLane = Autopilot::kLaneCount / 2;
 
+// The lanes a plan chooses between: all but the outermost two.
+constexpr uint64_t kScoredLanes = ((uint64_t{1} << (Autopilot::kLaneCount - 1)) - 1) & ~uint64_t{1};
+
 float LaneOffset(int lane) { return (lane - kMiddleLane) * Autopilot::kLaneStep; }
+
+// The lanes whose window of `mask` lanes, starting `room` lanes to their
+// left (at lane 0 for those nearer the edge), all have road.
+uint64_t RoomyLanes(uint64_t lanes, int room, uint64_t mask) {
+    uint64_t roomy = 0;
+    for (int lane = 1; lane + 1 < Autopilot::kLaneCount; ++lane)
+        if (((lanes >> std::max(lane - room, 0)) & mask) == mask) roomy |= uint64_t{1} << lane;
+    return roomy;
+}
 
 // Nearer things matter more: the bot can still dodge what is far.
 float Nearness(float ahead) { return 1.0f / (1.0f + std::max(ahead, 0.0f) / 8.0f); }
@@ -90,7 +103,8 @@ void ForEachAhead(const std::vector<Item>& sorted, float from, float near, float
 }  // namespace
 
 Autopilot::Autopilot(uint32_t seed, AutopilotStyle style) : style_(style), random_(seed ^ 0x5ca1ab1eu) {
-    ground_.reserve(2048);
+    surveys_.reserve(32);
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) groundPenalty_.push_back(100.0f * Nearness(ahead));
     hazards_.reserve(128);
     movers_.reserve(16);
     coins_.reserve(512);
@@ -114,13 +128,12 @@ void Autopilot::Place(const engine::SplinePath& path, const engine::GameObject& 
     lateral = Vector3::Dot(offset, RightOf(path.DirectionAtDistance(distance)));
 }
 
-void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask) {
+void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask, int level) {
     hazards_.clear();
     movers_.clear();
     coins_.clear();
     trackLength_ = path.Length();
     path_ = &path;
-    groundMask_ = groundMask;
     std::vector<const engine::GameObject*> crash;
     std::vector<engine::GameObject*> coins;
     if (GameManager* level = GameManager::Instance()) Collect(*level->gameObject(), crash, coins, false);
@@ -149,30 +162,40 @@ void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask) {
     auto byDistance = [](const auto& a, const auto& b) { return a.distance < b.distance; };
     std::stable_sort(hazards_.begin(), hazards_.end(), byDistance);
     std::stable_sort(coins_.begin(), coins_.end(), byDistance);
-    // The road is probed as the look-ahead reaches it.
-    groundMetres_ = std::max(1, static_cast<int>(std::ceil(trackLength_)));
-    ground_.assign(static_cast<size_t>(groundMetres_), kUnsurveyed);
-    lastLeftEdge_ = lastRightEdge_ = kMiddleLane;
+    // The road is probed as the look-ahead reaches it, once a level.
     groundRays_ = 0;
+    ground_ = nullptr;
+    for (GroundSurvey& survey : surveys_)
+        if (level >= 0 && survey.level == level && survey.mask == groundMask && survey.length == trackLength_)
+            ground_ = &survey;
+    if (ground_) return;
+    GroundSurvey* survey = nullptr;
+    for (GroundSurvey& s : surveys_)
+        if (s.level == level) survey = &s;  // the same level, laid out otherwise: probed afresh
+    if (!survey) survey = &surveys_.emplace_back();
+    survey->level = level;
+    survey->mask = groundMask;
+    survey->length = trackLength_;
+    survey->lanes.assign(static_cast<size_t>(std::max(1, static_cast<int>(std::ceil(trackLength_)))), kUnsurveyed);
+    survey->lastLeftEdge = survey->lastRightEdge = kMiddleLane;
+    ground_ = survey;
 }
 
-bool Autopilot::RoadAt(const engine::SplinePath& path, float distance, int lane) {
+bool Autopilot::RoadAt(int lane) {
     ++groundRays_;
-    const Vector3 centre = path.PointAtDistance(distance);
-    const Vector3 from = centre + RightOf(path.DirectionAtDistance(distance)) * LaneOffset(lane) + Vector3{0, 2, 0};
-    return engine::Physics::Raycast(from, Vector3::down(), 4.0f, groundMask_);
+    const Vector3 from = metreCentre_ + metreRight_ * LaneOffset(lane) + Vector3{0, 2, 0};
+    return engine::Physics::Raycast(from, Vector3::down(), 4.0f, ground_->mask);
 }
 
-int Autopilot::FindEdge(int metre, int from, int step, int hint) {
+int Autopilot::FindEdge(int from, int step, int hint) {
     // The road runs without a break from `from` to its edge: `good` has
     // road, `bad` (one past the last lane at the far end) has none.
-    const float d = static_cast<float>(metre);
     int good = from, bad = (step > 0 ? kLaneCount - 1 : 0) + step;
     if ((hint - good) * step > 0 && (bad - hint) * step > 0) {
         // Edges move little from one metre to the next: two rays confirm it.
-        if (RoadAt(*path_, d, hint)) {
+        if (RoadAt(hint)) {
             good = hint;
-            if (good + step == bad || !RoadAt(*path_, d, good + step)) return good;
+            if (good + step == bad || !RoadAt(good + step)) return good;
             good += step;
         } else {
             bad = hint;
@@ -180,7 +203,7 @@ int Autopilot::FindEdge(int metre, int from, int step, int hint) {
     }
     while ((bad - good) * step > 1) {
         const int middle = good + (bad - good) / 2;
-        if (RoadAt(*path_, d, middle)) good = middle;
+        if (RoadAt(middle)) good = middle;
         else bad = middle;
     }
     return good;
@@ -188,26 +211,30 @@ int Autopilot::FindEdge(int metre, int from, int step, int hint) {
 
 uint64_t Autopilot::ProbeMetre(int m) {
     const float d = static_cast<float>(m);
+    // Every ray of the metre starts across the road from the same point.
+    metreCentre_ = path_->PointAtDistance(d);
+    metreRight_ = RightOf(path_->DirectionAtDistance(d));
     uint64_t lanes = 0;
-    if (!RoadAt(*path_, d, kMiddleLane)) {
+    if (!RoadAt(kMiddleLane)) {
         // A break in the road: whatever is left of it, lane by lane.
         for (int lane = 0; lane < kLaneCount; ++lane)
-            if (lane != kMiddleLane && RoadAt(*path_, d, lane)) lanes |= uint64_t{1} << lane;
+            if (lane != kMiddleLane && RoadAt(lane)) lanes |= uint64_t{1} << lane;
         return lanes;
     }
-    const int left = FindEdge(m, kMiddleLane, -1, lastLeftEdge_);
-    const int right = FindEdge(m, kMiddleLane, 1, lastRightEdge_);
-    lastLeftEdge_ = left;
-    lastRightEdge_ = right;
+    const int left = FindEdge(kMiddleLane, -1, ground_->lastLeftEdge);
+    const int right = FindEdge(kMiddleLane, 1, ground_->lastRightEdge);
+    ground_->lastLeftEdge = left;
+    ground_->lastRightEdge = right;
     for (int lane = left; lane <= right; ++lane) lanes |= uint64_t{1} << lane;
     return lanes;
 }
 
 uint64_t Autopilot::GroundAt(int m) {
-    if (groundMetres_ <= 0 || !path_) return 0;
-    m %= groundMetres_;
-    if (m < 0) m += groundMetres_;
-    uint64_t& lanes = ground_[static_cast<size_t>(m)];
+    if (!ground_ || !path_) return 0;
+    const int metres = static_cast<int>(ground_->lanes.size());
+    m %= metres;
+    if (m < 0) m += metres;
+    uint64_t& lanes = ground_->lanes[static_cast<size_t>(m)];
     if (lanes & kUnsurveyed) lanes = ProbeMetre(m);
     return lanes;
 }
@@ -252,15 +279,24 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     // Lanes either side that it likes to have road under too.
     const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
-    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) {
-        // The board needs ground under both edges to stay clear of a fall.
+    uint64_t roomyOf = 0, roomy = RoomyLanes(0, roomLanes, roomMask);  // road on one metre seldom differs from the next
+    size_t metre = 0;
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f, ++metre) {
+        // The board needs ground under both edges to stay clear of a fall:
+        // a lane is bare unless it and both neighbours have road, and
+        // cramped unless the room lanes from max(lane - room, 0) have too.
         const uint64_t lanes = GroundAt(static_cast<int>(std::floor(distance + ahead)));
-        const float penalty = 100.0f * Nearness(ahead);
-        for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
-            if (((lanes >> (lane - 1)) & 7u) != 7u) cost[lane] += penalty;
-            else if (roomLanes > 1 && ((lanes >> std::max(lane - roomLanes, 0)) & roomMask) != roomMask)
-                cost[lane] += 0.4f * penalty;
+        const float penalty = groundPenalty_[metre];
+        const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
+        const uint64_t bare = ~covered & kScoredLanes;
+        for (uint64_t left = bare; left; left &= left - 1) cost[std::countr_zero(left)] += penalty;
+        if (roomLanes <= 1) continue;
+        if (lanes != roomyOf) {
+            roomyOf = lanes;
+            roomy = RoomyLanes(lanes, roomLanes, roomMask);
         }
+        const uint64_t cramped = ~roomy & covered & kScoredLanes;
+        for (uint64_t left = cramped; left; left &= left - 1) cost[std::countr_zero(left)] += 0.4f * penalty;
     }
     ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
         if (!c.object || !c.object->activeSelf()) return;
@@ -303,6 +339,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         level_ = level;
         phase_ = Phase::WaitForMenu;
         path_ = nullptr;
+        ground_ = nullptr;
     }
     if (!level) return;
     PlayerController* rider = ActiveRider();
@@ -323,7 +360,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         case Phase::WaitForRun:
             if (rider && rider->IsGameRunnig() && level->IsContinue()) {
                 if (SplineManager* track = SplineManager::Instance(); track && track->Spline())
-                    Survey(track->Spline()->path(), 1u << track->gameObject()->layer());
+                    Survey(track->Spline()->path(), 1u << track->gameObject()->layer(), level->ActiveLevelIndex());
                 laneBias_ = Delay(-0.3f, 0.3f);
                 if (style_.reactionSeconds > 0.0f) {
                     const float reaction = style_.reactionSeconds + Delay(-style_.reactionSpread, style_.reactionSpread);

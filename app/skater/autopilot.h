@@ -12,7 +12,8 @@
 // there. Only what lies in the look-ahead window is scored: zones and coins
 // are kept sorted by distance, and the road is probed by rays a metre at a
 // time as the window reaches it, following the road's edges from the metre
-// before rather than sweeping every lane.
+// before rather than sweeping every lane; what was probed of a level is
+// kept for its next attempt.
 // How well it plays is its style (autopilot_style.h).
 // It draws its own random numbers, so it never disturbs the game's.
 #include <array>
@@ -23,6 +24,7 @@
 #include "app/skater/autopilot_style.h"
 #include "app/skater/input_script.h"
 #include "engine/core/object.h"
+#include "engine/math/vector3.h"
 
 class LevelManager;
 class PlayerController;
@@ -68,14 +70,16 @@ private:
     static constexpr uint64_t kUnsurveyed = uint64_t{1} << 63;
     static constexpr int kMaxReactionFrames = 63;
 
-    void Survey(const engine::SplinePath& path, uint32_t groundMask);
+    void Survey(const engine::SplinePath& path, uint32_t groundMask, int level);
     void Place(const engine::SplinePath& path, const engine::GameObject& object, float& distance,
                float& lateral) const;
     // The lanes with road under them at metre `m` of the track, a bit each.
     uint64_t GroundAt(int m);
     uint64_t ProbeMetre(int m);
-    bool RoadAt(const engine::SplinePath& path, float distance, int lane);
-    int FindEdge(int metre, int from, int step, int hint);
+    // Whether a ray down at `lane` of the metre being probed meets the road.
+    bool RoadAt(int lane);
+    // The last lane with road from `from` outward by `step`, within the metre being probed.
+    int FindEdge(int from, int step, int hint);
     void TrackMovers(const engine::SplinePath& path);
     float ChooseLane(float distance, float current, float speed);
     float Steer(float target, float current);
@@ -83,6 +87,7 @@ private:
     float Delay(float low, float high);
 
     AutopilotStyle style_;
+    std::vector<float> groundPenalty_;  // per metre ahead: the cost of no road under a lane
     std::mt19937 random_;
     Phase phase_ = Phase::WaitForMenu;
     bool playsMenus_ = true;
@@ -99,13 +104,23 @@ private:
     std::vector<Hazard> movers_;   // cars
     std::vector<Coin> coins_;      // by distance
     float deepestHazard_ = 0.0f;   // the largest half depth among the still ones
-    std::vector<uint64_t> ground_; // per metre of track: lanes with road, or kUnsurveyed
-    int groundMetres_ = 0;
+    // The road of one level as far as it has been probed. The road does not
+    // move, and every attempt probes its metres in the same order (each
+    // from the edges of the one before), so a retry goes on where the last
+    // attempt stopped.
+    struct GroundSurvey {
+        int level = -1;
+        uint32_t mask = 0;
+        float length = 0.0f;
+        std::vector<uint64_t> lanes;  // per metre of track: lanes with road, or kUnsurveyed
+        int lastLeftEdge = kLaneCount / 2, lastRightEdge = kLaneCount / 2;  // of the metre probed last
+    };
+    std::vector<GroundSurvey> surveys_;  // one per level played
+    GroundSurvey* ground_ = nullptr;     // the attempt's
     float trackLength_ = 0.0f;
     const engine::SplinePath* path_ = nullptr;  // of the attempt being surveyed
-    uint32_t groundMask_ = 0;
-    int lastLeftEdge_ = kLaneCount / 2, lastRightEdge_ = kLaneCount / 2;
     long long groundRays_ = 0;
+    engine::Vector3 metreCentre_{}, metreRight_{};  // of the metre being probed
 
     // The human style: what it planned, acted on some frames later, and
     // the slow drift of its aim.

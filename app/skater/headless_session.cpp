@@ -5,9 +5,12 @@
 #include <cinttypes>
 #include <thread>
 
+#include "app/skater/first_menu_frame.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/graphics/render_registry.h"
+#include "engine/render/render_service.h"
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
 #include "engine/storage/recovered_damage.h"
@@ -87,6 +90,9 @@ bool HeadlessSession::Start() {
     runtime_->input().SetScreenSize(options_.width, options_.height);
     if (options_.tour) tour::UseTourDataFolder();
     if (onRuntime) onRuntime(*runtime_);
+    // Unless the host draws the frames (the browser game), nothing does:
+    // what only feeds the picture need not be worked out.
+    if (!runtime_->FindService<engine::RenderService>()) runtime_->Service<engine::RenderRegistry>().SetDrawn(false);
 
     MorvaneNamespace::Morvane::Initialize();
     if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();
@@ -244,8 +250,11 @@ int HeadlessSession::Run(std::FILE* out) {
     if (Start()) {
         const bool plays = autopilot_ || tourBot_ || !options_.replay.empty();
         if (!plays && options_.frames <= 0) options_.frames = 600;
-        while (Step()) {
-            if (options_.realtime)
+        FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(*runtime_);
+        for (bool more = true; more;) {
+            more = Step();
+            if (firstMenuFrame) firstMenuFrame->AfterFrame("headless");
+            if (more && options_.realtime)
                 std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(kFrameSeconds * frame_));
         }
     }

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
+#include "app/skater/first_menu_frame.h"
 #include "app/skater/input_script.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/sdl_input.h"
 #include "engine/platform/window.h"
+#include "engine/platform/window_opener.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/png_file.h"
 #include "engine/render/render_service.h"
@@ -128,24 +130,36 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         windowOptions.width = options.windowWidth;
         windowOptions.height = options.windowHeight;
     }
-    engine::Window window(windowOptions);
-    if (!window.isOpen()) {
-        if (screenshotRun) {
-            std::fprintf(stderr, "skater: no window (%s), so no screenshot\n", window.error().c_str());
-            return 1;
-        }
-        std::printf("skater: no window (%s), running headless\n", window.error().c_str());
-        return std::nullopt;
-    }
+    // The window, its context and the renderer's shaders are made on a
+    // thread of their own while the game starts and loads its first
+    // scenes: the first frame runs undrawn beside it, and the second, the
+    // first drawn, waits for the window.
+    std::optional<engine::WindowOpener> opening;  // goes last: the window outlives what draws in it
     engine::FrameRenderer renderer;
-    if (!renderer.Init()) {
+    const auto prepare = [&renderer](engine::Window& window, std::string* error) {
+        if (!renderer.Init()) {
+            *error = renderer.error();
+            return false;
+        }
+        renderer.Prepare(window.drawableWidth(), window.drawableHeight());
+        return true;
+    };
+    engine::WindowOpener& opener = opening.emplace(windowOptions, prepare);
+    // However the session ends, the opening thread is done and the context
+    // is current here before the renderer lets go of what it made.
+    struct FinishOpening {
+        engine::WindowOpener& opener;
+        ~FinishOpening() { opener.Finish(); }
+    } finishOpening{opener};
+    const auto noWindow = [&](const char* what, const std::string& why) -> std::optional<int> {
         if (screenshotRun) {
-            std::fprintf(stderr, "skater: the window cannot draw (%s), so no screenshot\n", renderer.error().c_str());
+            std::fprintf(stderr, "skater: %s (%s), so no screenshot\n", what, why.c_str());
             return 1;
         }
-        std::printf("skater: the window cannot draw (%s), running headless\n", renderer.error().c_str());
+        std::printf("skater: %s (%s), running headless\n", what, why.c_str());
         return std::nullopt;
-    }
+    };
+    if (!opener.started()) return noWindow("no window", opener.error());
 
     // A replay plays the recording's input, seed and level count; it and a
     // recording step the clock by whole frames, as the headless game does.
@@ -171,7 +185,11 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     engine::Runtime runtime;
     engine::RenderService& render = engine::RenderService::Install(runtime, renderer);
     engine::SdlInput input;
-    ApplyWindowSize(window, input, runtime, render);
+    // Until the window is there: the size it is asked for, and no drawing.
+    runtime.input().SetScreenSize(windowOptions.width, windowOptions.height);
+    render.SetSize(windowOptions.width, windowOptions.height);
+    render.SetEnabled(false);
+    engine::Window* window = nullptr;
 
     if (runtime.buildList().empty()) {
         std::fprintf(stderr, "skater: no scenes in the build list (assets/build.json)\n");
@@ -192,33 +210,51 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         bot.emplace(seed, options.human ? AutopilotStyle::Human() : AutopilotStyle::Strong());
     const bool botPlays = bot || tourBot;
     InputRecorder recorder;
-    if (!options.record.empty()) {
-        InputScriptHeader header{seed, levels, render.width(), render.height()};
-        if (!options.tour) ReadSavedProgress(header);
-        std::string problem;
-        if (!recorder.Open(options.record, header, problem)) {
-            std::fprintf(stderr, "skater: cannot record: %s\n", problem.c_str());
-            return 1;
-        }
-    }
+    // Saved progress is read before the first frame can change it; the
+    // screen size once the window says it.
+    InputScriptHeader recordHeader{seed, levels, 0, 0};
+    if (!options.record.empty() && !options.tour) ReadSavedProgress(recordHeader);
     size_t scriptNext = 0;
     bool recordedHeld = false;
     engine::Vector2 recordedAt{};
     AttemptCounter attempts;
+    FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(runtime);
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
+    // The first drawn frame: the second, or the only one.
+    const int firstDrawnFrame = frames == 1 ? 0 : 1;
     auto last = std::chrono::steady_clock::now();
     auto next = last;
     for (int frame = 0; frames == 0 || frame < frames; ++frame) {
+        if (frame == firstDrawnFrame) {
+            switch (opener.Finish()) {
+                case engine::WindowOpener::Outcome::NoWindow: return noWindow("no window", opener.error());
+                case engine::WindowOpener::Outcome::CannotDraw:
+                    return noWindow("the window cannot draw", opener.error());
+                case engine::WindowOpener::Outcome::Ready: break;
+            }
+            window = &opener.window();
+            ApplyWindowSize(*window, input, runtime, render);
+            render.SetEnabled(true);
+            if (!options.record.empty()) {
+                recordHeader.width = render.width();
+                recordHeader.height = render.height();
+                std::string problem;
+                if (!recorder.Open(options.record, recordHeader, problem)) {
+                    std::fprintf(stderr, "skater: cannot record: %s\n", problem.c_str());
+                    return 1;
+                }
+            }
+        }
         engine::WindowRequests requests;
         input.BeginFrame();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (window && SDL_PollEvent(&event)) {
             if ((botPlays || replaying) && IsPointerEvent(event)) continue;
             input.Handle(event, runtime.input(), requests);
         }
         if (requests.quit) break;
-        if (requests.resized) ApplyWindowSize(window, input, runtime, render);
+        if (requests.resized) ApplyWindowSize(*window, input, runtime, render);
         if (bot) bot->Feed(frame, render.width(), render.height(), runtime.input());
         if (tourBot) tourBot->Feed(frame, render.width(), render.height(), runtime.input());
         // Recorded positions are in the recording's screen pixels.
@@ -237,11 +273,13 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         runtime.Tick(elapsed);
         if (recorder.isOpen()) RecordFrame(frame, runtime.input(), recordedHeld, recordedAt, recorder);
         if (levels > 0 && attempts.Done(levels)) break;
+        if (!window) continue;  // the undrawn first frame goes by unpaced
 
         if (requests.screenshot) SavePicture(renderer, engine::DataFolder::Path() / ScreenshotName());
-        renderer.Present(window.drawableWidth(), window.drawableHeight());
-        window.SwapBuffers();
-        if (!screenshotRun && (fixedClock || !window.vsync())) {
+        renderer.Present(window->drawableWidth(), window->drawableHeight());
+        window->SwapBuffers();
+        if (firstMenuFrame) firstMenuFrame->AfterFrame("window");
+        if (!screenshotRun && (fixedClock || !window->vsync())) {
             // No vertical sync to pace us, or whole frames that must not
             // outrun the wall clock: hold 60 frames a second.
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(

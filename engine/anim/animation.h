@@ -1,7 +1,10 @@
 #pragma once
 // Animation: plays named clips one at a time, each through its own state
-// (time, speed, wrap mode). Clips carry only timing, so what callers see
-// is which clip plays and how far along it is.
+// (time, speed, wrap mode). Every frame the playing clip's curves are
+// sampled at the state's time and written to the objects they name below
+// this one; a one-shot clip's last frame is its end, so what it leaves
+// behind is the pose at its length. Targets are looked up when a clip
+// starts; a path that names nothing is reported once and skipped.
 //
 // Authored: "_clips": ["Show", {"name": "Hide", "length": 0.25}],
 // "_clip": "Show" (the default), "_playAutomatically": true,
@@ -40,6 +43,14 @@ private:
     float speed_ = 1.0f;
     WrapMode wrapMode_ = WrapMode::Once;
     bool playing_ = false;
+
+    // One per curve of the clip, found when the clip starts.
+    struct Binding {
+        Ref<GameObject> object;
+        Ref<Component> component;
+    };
+    std::vector<Binding> bindings_;
+    bool missingReported_ = false;
 };
 
 class Animation : public Component {
@@ -67,6 +78,8 @@ public:
     bool unscaledTime() const { return _unscaledTime; }
 
     void Advance(float deltaTime);
+    // Writes every playing clip's curves at its current time, at once.
+    void Sample();
 
     static void DeclareFields(Fields<Animation>& f);
 
@@ -76,6 +89,9 @@ protected:
     void OnDisable() override;
 
 private:
+    void Bind(AnimationState& state);
+    void Sample(AnimationState& state, float time);
+
     std::vector<AnimationClip> _clips;
     std::string _clip;
     bool _playAutomatically = true;

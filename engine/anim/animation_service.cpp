@@ -4,7 +4,9 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
+#include "engine/core/runtime.h"
 #include "engine/core/time.h"
+#include "engine/graphics/render_registry.h"
 
 namespace engine {
 
@@ -33,10 +35,13 @@ void AnimationService::Remove(Animation* animation) { RemoveItem(animations_, an
 void AnimationService::AfterRoutines(const TimeState& time) {
     Compact(animators_);
     Compact(animations_);
+    const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
+    const bool drawn = !registry || registry->drawn();
     for (size_t i = 0; i < animators_.size(); ++i) {
         Animator* a = animators_[i];
         if (!a || !a->isActiveAndEnabled()) continue;
-        a->Advance(a->updateMode() == AnimatorUpdateMode::UnscaledTime ? time.unscaledDeltaTime : time.deltaTime);
+        a->Advance(a->updateMode() == AnimatorUpdateMode::UnscaledTime ? time.unscaledDeltaTime : time.deltaTime,
+                   drawn);
     }
     for (size_t i = 0; i < animations_.size(); ++i) {
         Animation* a = animations_[i];

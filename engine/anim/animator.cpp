@@ -95,6 +95,8 @@ void Animator::OnEnable() { Runtime::Current().Service<AnimationService>().Add(t
 
 void Animator::OnDisable() {
     if (auto* service = Runtime::Current().FindService<AnimationService>()) service->Remove(this);
+    // What was left unposed while nothing drew stays where it would be.
+    pose_.WriteSkipped();
 }
 
 void Animator::SetStates(std::vector<AnimatorStateDesc> states, std::vector<AnimatorTransitionDesc> transitions,
@@ -305,16 +307,16 @@ bool Animator::TakeTransition() {
     return false;
 }
 
-void Animator::Advance(float deltaTime) {
+void Animator::Advance(float deltaTime, bool drawn) {
     if (current_ < 0) return;
     TakeTransition();
     const State& s = states_[static_cast<size_t>(current_)];
     normalizedTime_ += deltaTime * speed_ * s.speed / s.length;
     if (!s.loop && normalizedTime_ >= 1.0f && s.next >= 0) EnterState(s.next, 0.0f);
-    ApplyPose(deltaTime);
+    ApplyPose(deltaTime, drawn);
 }
 
-void Animator::ApplyPose(float deltaTime) {
+void Animator::ApplyPose(float deltaTime, bool drawn) {
     if (!poseBound_) {
         // Bound on first use, when the children the motions move exist.
         poseBound_ = true;
@@ -341,9 +343,9 @@ void Animator::ApplyPose(float deltaTime) {
         const State& p = states_[static_cast<size_t>(previous_)];
         previousTime_ += deltaTime * speed_ * p.speed / p.length;
     }
-    pose_.Apply(current_, normalizedTime_, previous_, previousTime_, fade, this, [](const void* owner, int hash) {
-        return static_cast<const Animator*>(owner)->GetFloat(hash);
-    });
+    pose_.Apply(
+        current_, normalizedTime_, previous_, previousTime_, fade, this,
+        [](const void* owner, int hash) { return static_cast<const Animator*>(owner)->GetFloat(hash); }, drawn);
 }
 
 }  // namespace engine

@@ -124,8 +124,14 @@ public:
     AnimatorUpdateMode updateMode() const { return updateMode_; }
     void SetUpdateMode(AnimatorUpdateMode mode) { updateMode_ = mode; }
 
-    // Advances transitions and time; the animation service calls it.
-    void Advance(float deltaTime);
+    // Advances transitions and time and poses the children; the animation
+    // service calls it. With `drawn` false (nothing draws the frames) only
+    // the children something else sees are posed, and the rest get the
+    // full pose when the animator is disabled.
+    void Advance(float deltaTime, bool drawn = true);
+    // Children the motions pose, and of them those posed while nothing draws.
+    int posedCount() const { return pose_.boneCount(); }
+    int posedUndrawnCount() const { return pose_.seenBoneCount(); }
 
     // Building from code (tests, tools). Rebuilds the state machine.
     void SetStates(std::vector<AnimatorStateDesc> states, std::vector<AnimatorTransitionDesc> transitions = {},
@@ -181,7 +187,7 @@ private:
     std::vector<State> states_;
     std::vector<Transition> transitions_;
     std::vector<Parameter> parameters_;
-    void ApplyPose(float deltaTime);
+    void ApplyPose(float deltaTime, bool drawn);
 
     float _crossFade = 0.15f;
     PosePlayer pose_;

@@ -5,14 +5,15 @@
 
 #include "engine/core/asset_file.h"
 #include "engine/core/field_codecs.h"
+#include "engine/math/mathf.h"
 
 namespace engine {
 
 namespace {
 
-// The key pair around t and how far between them.
-template <class Value>
-void Bracket(const std::vector<float>& times, float t, size_t& a, size_t& b, float& f) {
+// The key pair around t and how far between them; `cursor` is the index
+// of the later key of the pair last found.
+void Bracket(const std::vector<float>& times, float t, uint32_t& cursor, size_t& a, size_t& b, float& f) {
     if (t <= times.front()) {
         a = b = 0;
         f = 0.0f;
@@ -23,7 +24,14 @@ void Bracket(const std::vector<float>& times, float t, size_t& a, size_t& b, flo
         f = 0.0f;
         return;
     }
-    b = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    // The first key after t, as upper_bound finds it: the remembered pair
+    // or the next one when still valid (time mostly runs forward).
+    b = cursor;
+    if (!(b > 0 && b < times.size() && times[b - 1] <= t && t < times[b])) {
+        if (b + 1 < times.size() && times[b] <= t && t < times[b + 1]) ++b;
+        else b = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    }
+    cursor = static_cast<uint32_t>(b);
     a = b - 1;
     const float span = times[b] - times[a];
     f = span > 0.0f ? (t - times[a]) / span : 0.0f;
@@ -51,18 +59,51 @@ void ReadKeys(const Json& keys, std::vector<float>& times, bool quaternions, Bin
 
 }  // namespace
 
-Vector3 MotionTrack::PositionAt(float t) const {
+Vector3 MotionTrack::PositionAt(float t, uint32_t& cursor) const {
     size_t a = 0, b = 0;
     float f = 0.0f;
-    Bracket<Vector3>(positionTimes, t, a, b, f);
+    Bracket(positionTimes, t, cursor, a, b, f);
     return positions[a] + (positions[b] - positions[a]) * f;
 }
 
-Quaternion MotionTrack::RotationAt(float t) const {
+void MotionTrack::Prepare() {
+    rotationSpans.clear();
+    for (size_t i = 0; i + 1 < rotations.size(); ++i) {
+        // The first half of Quaternion::SlerpUnclamped, done once.
+        const Quaternion& a = rotations[i];
+        RotationSpan span;
+        span.to = rotations[i + 1];
+        float d = Quaternion::Dot(a, span.to);
+        if (d < 0.0f) {
+            span.to = {-span.to.x, -span.to.y, -span.to.z, -span.to.w};
+            d = -d;
+        }
+        span.nearlyEqual = d > 0.9995f;
+        if (!span.nearlyEqual) {
+            span.theta = std::acos(d);
+            span.sinTheta = std::sin(span.theta);
+        }
+        rotationSpans.push_back(span);
+    }
+}
+
+Quaternion MotionTrack::RotationAt(float t, uint32_t& cursor) const {
     size_t a = 0, b = 0;
     float f = 0.0f;
-    Bracket<Quaternion>(rotationTimes, t, a, b, f);
-    return a == b ? rotations[a] : Quaternion::Slerp(rotations[a], rotations[b], f);
+    Bracket(rotationTimes, t, cursor, a, b, f);
+    if (a == b) return rotations[a];
+    if (rotationSpans.size() + 1 != rotations.size()) return Quaternion::Slerp(rotations[a], rotations[b], f);
+    // The second half of Quaternion::Slerp, with the same operations.
+    const Quaternion& q = rotations[a];
+    const RotationSpan& span = rotationSpans[a];
+    const Quaternion& r = span.to;
+    const float u = Mathf::Clamp01(f);
+    if (span.nearlyEqual)
+        return Quaternion{q.x + (r.x - q.x) * u, q.y + (r.y - q.y) * u, q.z + (r.z - q.z) * u, q.w + (r.w - q.w) * u}
+            .normalized();
+    const float wa = std::sin((1.0f - u) * span.theta) / span.sinTheta;
+    const float wb = std::sin(u * span.theta) / span.sinTheta;
+    return Quaternion{q.x * wa + r.x * wb, q.y * wa + r.y * wb, q.z * wa + r.z * wb, q.w * wa + r.w * wb}.normalized();
 }
 
 float MotionClip::ClipTime(float normalizedTime) const {
@@ -112,6 +153,7 @@ MotionClip MotionClip::Read(const Json& json, BindContext& ctx) {
                         ctx.Fail("unknown track field \"" + f.key() + "\"");
                     }
                 }
+                out.Prepare();
                 clip.tracks.push_back(std::move(out));
             }
         } else if (it.key() != "name") {

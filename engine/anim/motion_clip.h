@@ -12,6 +12,7 @@
 // An "additive" clip moves each transform from where it was authored
 // (positions added, rotations applied after), so one clip fits objects
 // placed differently.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,9 +31,33 @@ struct MotionTrack {
     std::vector<float> rotationTimes;
     std::vector<Quaternion> rotations;
 
-    // The value at `t` seconds (held before the first key, after the last).
-    Vector3 PositionAt(float t) const;
-    Quaternion RotationAt(float t) const;
+    // What a spherical blend from one rotation key to the next needs that
+    // does not depend on how far between them (made by Prepare): the next
+    // key on the near side of the first, and the angle between them.
+    struct RotationSpan {
+        Quaternion to;
+        float theta = 0.0f, sinTheta = 0.0f;
+        bool nearlyEqual = true;  // close enough to blend linearly
+    };
+    std::vector<RotationSpan> rotationSpans;
+
+    // Works out the rotation spans; the loader calls it.
+    void Prepare();
+
+    // The value at `t` seconds (held before the first key, after the last),
+    // exactly as Quaternion::Slerp between the keys would give it. `cursor`
+    // remembers the key pair last used, so a clip played forward finds its
+    // keys without a search; any value is a valid start.
+    Vector3 PositionAt(float t, uint32_t& cursor) const;
+    Quaternion RotationAt(float t, uint32_t& cursor) const;
+    Vector3 PositionAt(float t) const {
+        uint32_t cursor = 0;
+        return PositionAt(t, cursor);
+    }
+    Quaternion RotationAt(float t) const {
+        uint32_t cursor = 0;
+        return RotationAt(t, cursor);
+    }
 };
 
 struct MotionClip {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
+#include "engine/graphics/blob_shadow.h"
+#include "engine/graphics/renderer.h"
 
 namespace engine {
 
@@ -31,6 +34,27 @@ void AddDistinct(std::vector<float>& values, float v) {
     if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
 }
 
+// Only feeds the picture: nothing reads the pose of what it sits on.
+// Animators read parameters, never their object's pose.
+bool OnlyDrawn(const Component& c) {
+    return dynamic_cast<const Transform*>(&c) || dynamic_cast<const Renderer*>(&c) ||
+           dynamic_cast<const BlobShadow*>(&c) || dynamic_cast<const Animator*>(&c);
+}
+
+int Contents(const Transform& t) {
+    int n = 1 + static_cast<int>(t.gameObject()->components().size());
+    for (const Transform* child : t.children()) n += Contents(*child);
+    return n;
+}
+
+bool AnySeen(const Transform& t) {
+    for (const auto& c : t.gameObject()->components())
+        if (!OnlyDrawn(*c)) return true;
+    for (const Transform* child : t.children())
+        if (AnySeen(*child)) return true;
+    return false;
+}
+
 }  // namespace
 
 void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, const std::string& owner) {
@@ -44,7 +68,7 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
         for (const PoseMotionDesc& m : desc.motions) {
             auto clip = MotionClip::Load(m.clip);
             if (!clip) continue;  // logged by the loader
-            Motion motion{clip, m.x, m.y, {}};
+            Motion motion{clip, m.x, m.y, {}, {}};
             state.motions.push_back(std::move(motion));
             AddDistinct(state.xs, m.x);
             AddDistinct(state.ys, m.y);
@@ -60,7 +84,9 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
                     continue;
                 }
                 paths.push_back(track.path);
-                bones_.push_back({t->gameObject(), t->localPosition(), t->localRotation(), false, false});
+                Bone bone{t->gameObject(), t->localPosition(), t->localRotation(), false, false};
+                JudgeSeen(bone);
+                bones_.push_back(bone);
             }
         }
         std::sort(state.xs.begin(), state.xs.end());
@@ -70,6 +96,7 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
     for (State& state : states_)
         for (Motion& motion : state.motions) {
             motion.trackOfBone.assign(bones_.size(), -1);
+            motion.cursors.assign(2 * bones_.size(), 0);
             for (size_t t = 0; t < motion.clip->tracks.size(); ++t) {
                 const MotionTrack& track = motion.clip->tracks[t];
                 const size_t bone = static_cast<size_t>(std::find(paths.begin(), paths.end(), track.path) - paths.begin());
@@ -81,17 +108,56 @@ void PosePlayer::Bind(Transform& root, const std::vector<StateMotions>& states, 
     size_t most = 0;
     for (const State& s : states_) most = std::max(most, s.motions.size());
     weights_.assign(most, 0.0f);
+    clipTimes_.assign(most, 0.0f);
     positions_.assign(bones_.size(), Vector3{});
     fromPositions_.assign(bones_.size(), Vector3{});
     rotations_.assign(bones_.size(), Quaternion::identity());
     fromRotations_.assign(bones_.size(), Quaternion::identity());
+    last_ = LastApply{};
+    TallySeen();
     bool any = false;
     for (const Bone& b : bones_) any |= static_cast<bool>(b.object);
     if (!any) bones_.clear();
 }
 
-void PosePlayer::Sample(const State& state, float time, const void* owner, ReadFloat read,
-                        std::vector<Vector3>& positions, std::vector<Quaternion>& rotations) {
+void PosePlayer::JudgeSeen(Bone& bone) const {
+    const GameObject* object = bone.object.get();
+    if (!object) return;
+    bone.seen = AnySeen(*object->transform());
+    bone.contents = Contents(*object->transform());
+}
+
+void PosePlayer::CheckContents() {
+    // What changes below a nested bone changes below the outer one too.
+    bool changed = false;
+    for (const Bone& bone : bones_)
+        if (!bone.seen && !bone.nested && bone.object) changed |= Contents(*bone.object->transform()) != bone.contents;
+    if (!changed) return;
+    for (Bone& bone : bones_)
+        if (!bone.seen) JudgeSeen(bone);
+    TallySeen();
+}
+
+void PosePlayer::TallySeen() {
+    seen_ = unseen_ = 0;
+    for (const Bone& bone : bones_)
+        if (bone.object) ++(bone.seen ? seen_ : unseen_);
+    for (Bone& bone : bones_) {
+        bone.nested = false;
+        if (bone.seen || !bone.object) continue;
+        for (const Transform* up = bone.object->transform()->parent(); up && !bone.nested; up = up->parent())
+            for (const Bone& outer : bones_)
+                if (&outer != &bone && !outer.seen && outer.object && outer.object->transform() == up) bone.nested = true;
+    }
+}
+
+void PosePlayer::BlendOf(const State& state, const void* owner, ReadFloat read, float& x, float& y) {
+    x = state.blendX ? read(owner, state.blendX) : 0.0f;
+    y = state.blendY ? read(owner, state.blendY) : 0.0f;
+}
+
+void PosePlayer::Sample(const State& state, float time, float x, float y, bool all, std::vector<Vector3>& positions,
+                        std::vector<Quaternion>& rotations) {
     const size_t count = state.motions.size();
     if (count == 0) {
         for (size_t b = 0; b < bones_.size(); ++b) {
@@ -100,8 +166,6 @@ void PosePlayer::Sample(const State& state, float time, const void* owner, ReadF
         }
         return;
     }
-    const float x = state.blendX ? read(owner, state.blendX) : 0.0f;
-    const float y = state.blendY ? read(owner, state.blendY) : 0.0f;
     float total = 0.0f;
     for (size_t m = 0; m < count; ++m) {
         const Motion& motion = state.motions[m];
@@ -112,8 +176,10 @@ void PosePlayer::Sample(const State& state, float time, const void* owner, ReadF
         std::fill(weights_.begin(), weights_.begin() + static_cast<long>(count), 0.0f);
         weights_[0] = total = 1.0f;
     }
+    for (size_t m = 0; m < count; ++m) clipTimes_[m] = state.motions[m].clip->ClipTime(time);
     for (size_t b = 0; b < bones_.size(); ++b) {
         const Bone& bone = bones_[b];
+        if (!all && !bone.seen) continue;
         Vector3 p{};
         float q[4] = {0, 0, 0, 0};
         for (size_t m = 0; m < count; ++m) {
@@ -122,16 +188,17 @@ void PosePlayer::Sample(const State& state, float time, const void* owner, ReadF
             const Motion& motion = state.motions[m];
             const int t = motion.trackOfBone[b];
             const MotionTrack* track = t >= 0 ? &motion.clip->tracks[static_cast<size_t>(t)] : nullptr;
-            const float at = motion.clip->ClipTime(time);
+            const float at = clipTimes_[m];
             const bool moved = track && !track->positions.empty(), turned = track && !track->rotations.empty();
+            uint32_t* cursor = &motion.cursors[2 * b];
             Vector3 position = bone.restPosition;
             Quaternion r = bone.restRotation;
             if (motion.clip->additive) {
-                if (moved) position += track->PositionAt(at);
-                if (turned) r = bone.restRotation * track->RotationAt(at);
+                if (moved) position += track->PositionAt(at, cursor[0]);
+                if (turned) r = bone.restRotation * track->RotationAt(at, cursor[1]);
             } else {
-                if (moved) position = track->PositionAt(at);
-                if (turned) r = track->RotationAt(at);
+                if (moved) position = track->PositionAt(at, cursor[0]);
+                if (turned) r = track->RotationAt(at, cursor[1]);
             }
             p += position * w;
             // Same hemisphere as what is summed so far, or the blend takes the long way.
@@ -143,22 +210,56 @@ void PosePlayer::Sample(const State& state, float time, const void* owner, ReadF
     }
 }
 
-void PosePlayer::Apply(int state, float time, int previous, float previousTime, float fade, const void* owner,
-                       ReadFloat read) {
-    if (bones_.empty() || state < 0 || static_cast<size_t>(state) >= states_.size()) return;
-    Sample(states_[static_cast<size_t>(state)], time, owner, read, positions_, rotations_);
-    const bool fading = fade < 1.0f && previous >= 0 && static_cast<size_t>(previous) < states_.size();
-    if (fading) Sample(states_[static_cast<size_t>(previous)], previousTime, owner, read, fromPositions_, fromRotations_);
+void PosePlayer::Write(float fade, bool fading, bool all, bool onlySkipped) {
     const float f = std::clamp(fade, 0.0f, 1.0f);
     for (size_t b = 0; b < bones_.size(); ++b) {
-        GameObject* object = bones_[b].object.get();
+        const Bone& bone = bones_[b];
+        if (onlySkipped ? bone.seen : !all && !bone.seen) continue;
+        GameObject* object = bone.object.get();
         if (!object) continue;
         Transform* t = object->transform();
         const Vector3 p = fading ? fromPositions_[b] + (positions_[b] - fromPositions_[b]) * f : positions_[b];
         const Quaternion r = fading ? Quaternion::Slerp(fromRotations_[b], rotations_[b], f) : rotations_[b];
-        if (bones_[b].positioned) t->SetLocalPosition(p);
-        if (bones_[b].rotated) t->SetLocalRotation(r);
+        if (bone.positioned) t->SetLocalPosition(p);
+        if (bone.rotated) t->SetLocalRotation(r);
     }
+}
+
+void PosePlayer::Apply(int state, float time, int previous, float previousTime, float fade, const void* owner,
+                       ReadFloat read, bool drawn) {
+    if (bones_.empty() || state < 0 || static_cast<size_t>(state) >= states_.size()) return;
+    if (!drawn) CheckContents();
+    LastApply& last = last_;
+    last.state = state;
+    last.time = time;
+    last.fade = fade;
+    last.previous = -1;
+    last.skipped = !drawn && unseen_ > 0;
+    const bool sampled = drawn || seen_ > 0;  // else only what to pose later is noted
+    const State& current = states_[static_cast<size_t>(state)];
+    BlendOf(current, owner, read, last.x, last.y);
+    if (sampled) Sample(current, time, last.x, last.y, drawn, positions_, rotations_);
+    const bool fading = fade < 1.0f && previous >= 0 && static_cast<size_t>(previous) < states_.size();
+    if (fading) {
+        last.previous = previous;
+        last.previousTime = previousTime;
+        const State& from = states_[static_cast<size_t>(previous)];
+        BlendOf(from, owner, read, last.previousX, last.previousY);
+        if (sampled) Sample(from, previousTime, last.previousX, last.previousY, drawn, fromPositions_, fromRotations_);
+    }
+    if (sampled) Write(fade, fading, drawn, false);
+}
+
+void PosePlayer::WriteSkipped() {
+    if (!last_.skipped) return;
+    last_.skipped = false;
+    const LastApply& last = last_;
+    Sample(states_[static_cast<size_t>(last.state)], last.time, last.x, last.y, true, positions_, rotations_);
+    const bool fading = last.previous >= 0;
+    if (fading)
+        Sample(states_[static_cast<size_t>(last.previous)], last.previousTime, last.previousX, last.previousY, true,
+               fromPositions_, fromRotations_);
+    Write(last.fade, fading, true, true);
 }
 
 }  // namespace engine

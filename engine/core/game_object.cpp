@@ -1,6 +1,7 @@
 #include "engine/core/game_object.h"
 
 #include "engine/core/component.h"
+#include "engine/core/deferred_children.h"
 #include "engine/core/runtime.h"
 
 namespace engine {
@@ -23,15 +24,27 @@ GameObject* GameObject::Create(std::string_view name, Transform* parent) {
     return Runtime::Current().CreateObject(name, parent);
 }
 
+// Deferred children that could hold a match are built on the way; they
+// land right behind their owner, so the walk meets them in eager order.
 GameObject* GameObject::Find(std::string_view name) {
-    for (const auto& o : Runtime::Current().objects())
-        if (o->live_ && o->name() == name) return o.get();
+    Runtime& runtime = Runtime::Current();
+    for (size_t i = 0; i < runtime.objects_.size(); ++i) {
+        GameObject* o = runtime.objects_[i].get();
+        if (!o->live_) continue;
+        if (o->name() == name) return o;
+        if (o->deferred_ && o->deferred_->MayHoldName(name)) runtime.BuildDeferredChildren(*o);
+    }
     return nullptr;
 }
 
 void GameObject::FindWithTag(std::string_view tag, std::vector<GameObject*>& out) {
-    for (const auto& o : Runtime::Current().objects())
-        if (o->live_ && o->tag_ == tag) out.push_back(o.get());
+    Runtime& runtime = Runtime::Current();
+    for (size_t i = 0; i < runtime.objects_.size(); ++i) {
+        GameObject* o = runtime.objects_[i].get();
+        if (!o->live_) continue;
+        if (o->tag_ == tag) out.push_back(o);
+        if (o->deferred_ && o->deferred_->MayHoldTag(tag)) runtime.BuildDeferredChildren(*o);
+    }
 }
 
 void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
@@ -69,6 +82,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshActive(bool parentActive) {
     const bool now = live_ && parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
+    if (now && deferred_) runtime_.BuildDeferredChildren(*this);
     activeInHierarchy_ = now;
     // Index loops: hooks may add components or children as we go.
     if (now) {
@@ -91,8 +105,8 @@ void GameObject::RefreshActive(bool parentActive) {
         }
         runtime_.routines().StopAllOnObject(*this);
     }
-    for (size_t i = 0; i < transform_->children().size(); ++i)
-        transform_->children()[i]->gameObject()->RefreshActive(activeInHierarchy_);
+    for (size_t i = 0; i < transform_->children_.size(); ++i)
+        transform_->children_[i]->gameObject()->RefreshActive(activeInHierarchy_);
 }
 
 void GameObject::OnParentChanged(bool /*wasActive*/) {

@@ -2,6 +2,11 @@
 // A scene object: a name, a tag, a layer (0-31), an own active flag, a
 // Transform and components. The Runtime owns every scene object; code holds
 // them through Ref<GameObject>.
+//
+// An inactive object loaded from a scene may hold its authored children as
+// their description until they are needed (scene_loader.h): every way of
+// reaching them (child walks, Find, the activation) builds them first, so
+// callers see what an eager build gives.
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -15,6 +20,7 @@ namespace engine {
 class Component;
 class Transform;
 class Runtime;
+struct DeferredChildren;
 
 class GameObject final : public Object {
 public:
@@ -22,7 +28,8 @@ public:
 
     // A new, active, empty object in the active scene of the current runtime.
     static GameObject* Create(std::string_view name = "GameObject", Transform* parent = nullptr);
-    // First object with this name in any loaded scene, active or not.
+    // First object with this name in any loaded scene, active or not, in
+    // creation order.
     static GameObject* Find(std::string_view name);
     // Every live object with this tag.
     static void FindWithTag(std::string_view tag, std::vector<GameObject*>& out);
@@ -86,6 +93,7 @@ private:
     friend class Transform;
     friend class Component;
     friend class SceneLoader;
+    friend struct DeferredChildren;
 
     GameObject(Runtime& runtime, std::string_view name, int sceneHandle);
     Component* Attach(std::unique_ptr<Component> component);
@@ -95,6 +103,7 @@ private:
     void RefreshActive(bool parentActive);
     void OnParentChanged(bool wasActive);
     const GameObject* parentObject() const;
+    bool hasDeferredChildren() const { return deferred_ != nullptr; }
 
     Runtime& runtime_;
     Transform* transform_ = nullptr;
@@ -105,13 +114,16 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool live_ = false;  // false while a loader is still building it
+    std::unique_ptr<DeferredChildren> deferred_;  // authored children not built yet
 };
 
+// Below an object inactive in the hierarchy everything is inactive, so a
+// search for active components ends there (and leaves deferred children
+// unbuilt).
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (includeInactive || activeInHierarchy_) {
-        if (T* t = GetComponent<T>()) return t;
-    }
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
     for (int i = 0; i < childCount(); ++i) {
         if (T* t = child(i)->GetComponentInChildren<T>(includeInactive)) return t;
     }
@@ -120,16 +132,16 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 
 template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (includeInactive || activeInHierarchy_) GetComponents<T>(out);
+    if (!includeInactive && !activeInHierarchy_) return;
+    GetComponents<T>(out);
     for (int i = 0; i < childCount(); ++i) child(i)->GetComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T, class F>
 void GameObject::ForEachComponentInChildren(F&& f, bool includeInactive) const {
-    if (includeInactive || activeInHierarchy_) {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) f(*t);
-    }
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) f(*t);
     for (int i = 0; i < childCount(); ++i) child(i)->ForEachComponentInChildren<T>(f, includeInactive);
 }
 

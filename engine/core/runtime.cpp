@@ -1,12 +1,18 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/deferred_children.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_loader.h"
 #include "engine/core/template.h"
@@ -19,12 +25,12 @@ Runtime* g_current = nullptr;
 
 struct Runtime::ParsedScene {
     std::string file;
-    std::string text;
-    Json description;
+    std::shared_ptr<const PreparedScene> prepared;  // with the text it was read from
 };
 
 Runtime::Runtime() : previous_(g_current) {
     g_current = this;
+    if (const char* trace = std::getenv("SKATER_TRACE_FRAMES")) traceFrames_ = std::atoll(trace);
     for (auto& list : hookLists_) list.reserve(256);
     pendingStart_.reserve(64);
     destroyQueue_.reserve(64);
@@ -105,6 +111,11 @@ void Runtime::Tick(double realSeconds) {
         ProcessDestroyQueue();
     }
     CompactComponents();
+    if (time_.frameCount <= traceFrames_) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "frame %lld scene %s monotonic_ns %" PRId64 "\n", time_.frameCount, activeScene_.name.c_str(),
+                     static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    }
 }
 
 void Runtime::RunFixedSteps() {
@@ -231,10 +242,35 @@ void Runtime::Activate(GameObject& root) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->live_ = true;
-        for (Transform* child : o->transform()->children()) stack.push_back(child->gameObject());
+        for (Transform* child : o->transform()->children_) stack.push_back(child->gameObject());
     }
     const Transform* parent = root.transform()->parent();
     root.RefreshActive(parent ? parent->gameObject()->activeInHierarchy() : true);
+}
+
+void Runtime::BuildDeferredChildren(GameObject& owner) {
+    if (!owner.deferred_) return;
+    const std::unique_ptr<DeferredChildren> deferred = std::move(owner.deferred_);
+    const size_t first = objects_.size();
+    const std::string error = SceneLoader::BuildDeferred(*this, owner, *deferred);
+    if (!error.empty()) Log::Error(error);
+    // An eager build makes an object's subtree right after the object, so
+    // the new objects move up behind their owner: walks in creation order
+    // (Find, FindWithTag, objects()) meet them where they would have.
+    const auto begin = objects_.begin();
+    const auto ownerAt = std::find_if(begin, begin + static_cast<long>(first),
+                                      [&owner](const std::unique_ptr<GameObject>& o) { return o.get() == &owner; });
+    if (ownerAt == begin + static_cast<long>(first)) return;  // not ours: cannot happen
+    const auto builtEnd = std::rotate(ownerAt + 1, begin + static_cast<long>(first), objects_.end());
+    if (owner.live_)
+        for (auto it = ownerAt + 1; it != builtEnd; ++it) (*it)->live_ = true;
+}
+
+const std::vector<std::unique_ptr<GameObject>>& Runtime::objects() const {
+    auto& self = const_cast<Runtime&>(*this);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i]->deferred_) self.BuildDeferredChildren(*objects_[i]);
+    return objects_;
 }
 
 GameObject* Runtime::Instantiate(const Template& source, Transform* parent) {
@@ -289,13 +325,12 @@ void Runtime::ProcessDestroyQueue() {
     }
 }
 
-namespace {
-void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+void Runtime::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+    // Deferred children are never awake: they go with their owner unbuilt.
     out.push_back(&root);
     for (size_t i = 0; i < out.size(); ++i)
-        for (Transform* child : out[i]->transform()->children()) out.push_back(child->gameObject());
+        for (Transform* child : out[i]->transform()->children_) out.push_back(child->gameObject());
 }
-}  // namespace
 
 void Runtime::DestroyNow(GameObject& root) {
     std::vector<GameObject*> subtree;
@@ -370,7 +405,7 @@ const std::vector<std::string>& Runtime::buildList() {
         return *buildList_;
     }
     try {
-        const Json list = Json::parse(*text);
+        const Json list = ReadJson(*text);
         for (const Json& name : list.at("scenes")) buildList_->push_back(name.get<std::string>());
     } catch (const std::exception& e) {
         buildList_->clear();
@@ -414,20 +449,22 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
     auto found = std::find_if(parsedScenes_.begin(), parsedScenes_.end(),
                               [&file](const auto& p) { return p->file == file; });
     ParsedScene* parsed = found == parsedScenes_.end() ? nullptr : found->get();
-    if (!parsed || parsed->text != *text) {
-        Json description;
+    if (!parsed || parsed->prepared->text() != *text) {
+        std::shared_ptr<const PreparedScene> prepared;
         try {
-            description = Json::parse(*text);
+            prepared = std::make_shared<const PreparedScene>(std::move(*text));
         } catch (const Json::parse_error& e) {
             Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
             return false;
+        } catch (const Json::exception& e) {  // a number too large for a double
+            Log::Error(file + ": not usable JSON: " + e.what());
+            return false;
         }
-        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
-        parsed->text = std::move(*text);
-        parsed->description = std::move(description);
+        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}})).get();
+        parsed->prepared = std::move(prepared);
     }
     const int handle = nextSceneHandle_++;
-    LoadResult built = SceneLoader::BuildScene(*this, parsed->description, file, handle);
+    LoadResult built = SceneLoader::BuildScene(*this, parsed->prepared, file, handle);
     if (!built.ok()) {
         Log::Error(built.error);
         return false;

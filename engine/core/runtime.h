@@ -11,6 +11,10 @@
 //   components; Update; routines; services' AfterRoutines (tweens);
 //   LateUpdate; services' Render; end-of-frame destruction; scene load and
 //   the active-scene-changed notification.
+//
+// With SKATER_TRACE_FRAMES=N in the environment, the first N frames each
+// end with a line on stderr: "frame F scene NAME monotonic_ns T" (the
+// steady clock, so a launcher can time a frame from exec).
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -83,7 +87,8 @@ public:
     // Destroys now; for loaders and teardown, not for game code mid-frame.
     void DestroyImmediate(GameObject* object);
     void DontDestroyOnLoad(GameObject* object);
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // Every object, in creation order (deferred children are built first).
+    const std::vector<std::unique_ptr<GameObject>>& objects() const;
     // Root objects of a scene, in creation order.
     void RootsOf(int sceneHandle, std::vector<GameObject*>& out) const;
 
@@ -103,6 +108,9 @@ public:
     // until Activate is called on its root.
     GameObject* CreateStaged(std::string_view name, Transform* parent, int sceneHandle);
     void Activate(GameObject& root);
+    // Builds the authored children an inactive object still holds as their
+    // description (scene_loader.h); nothing when it holds none.
+    void BuildDeferredChildren(GameObject& owner);
 
     // Hook plumbing used by GameObject and Component.
     void OnAwake(Component& component);
@@ -114,6 +122,7 @@ public:
     static void SendCollisionEnter(Component& to, const Collision& collision);
 
 private:
+    friend class GameObject;
     static constexpr int kPersistentScene = -1;
     template <class S>
     static const void* TypeKey() {
@@ -135,6 +144,7 @@ private:
     void ForgetAwake(Component& component);
     void ProcessDestroyQueue();
     void DestroyNow(GameObject& object);
+    static void CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyComponentNow(Component& component);
     void CompactComponents();
     bool PerformLoad(int buildIndex, const std::string& name);
@@ -165,6 +175,7 @@ private:
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;
+    long long traceFrames_ = 0;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/assets.h"
+#include "engine/core/json_reader.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -19,12 +20,15 @@ const Template* Template::Load(std::string_view name) {
         return nullptr;
     }
     try {
-        auto loaded = std::make_unique<Template>(std::string(name), nlohmann::json::parse(*text));
+        auto loaded = std::make_unique<Template>(std::string(name), ReadJson(*text));
         const Template* raw = loaded.get();
         cache.emplace(std::string(name), std::move(loaded));
         return raw;
     } catch (const nlohmann::json::parse_error& e) {
         Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+        return nullptr;
+    } catch (const nlohmann::json::exception& e) {  // a number too large for a double
+        Log::Error(file + ": not usable JSON: " + e.what());
         return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 
@@ -19,6 +20,8 @@ void Transform::DetachFromParent() {
     parent_ = nullptr;
     Invalidate();
 }
+
+void Transform::BuildDeferredChildren() const { gameObject()->runtime_.BuildDeferredChildren(*gameObject()); }
 
 void Transform::DeriveWorld() const {
     if (parent_) {
@@ -46,6 +49,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const bool wasActive = gameObject()->activeInHierarchy();
     DetachFromParent();
     parent_ = parent;
+    // A new child goes after the authored ones, so those are built first.
+    if (parent_ && parent_->gameObject()->hasDeferredChildren()) parent_->BuildDeferredChildren();
     if (parent_) parent_->children_.push_back(this);
     Invalidate();
     if (worldPositionStays) {
@@ -80,7 +85,7 @@ Transform* Transform::Find(std::string_view path) const {
         const size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (Transform* child : current->children_) {
+        for (Transform* child : current->children()) {
             if (child->gameObject()->name() == part) {
                 next = child;
                 break;

@@ -20,9 +20,12 @@ public:
     Transform* parent() const { return parent_; }
     // Keeps the world pose when worldPositionStays, else the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const { return children_[static_cast<size_t>(index)]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children().size()); }
+    Transform* GetChild(int index) const { return children()[static_cast<size_t>(index)]; }
+    const std::vector<Transform*>& children() const {
+        if (gameObject()->hasDeferredChildren()) BuildDeferredChildren();
+        return children_;
+    }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsLastSibling();
@@ -91,6 +94,7 @@ private:
     };
 
     void DetachFromParent();
+    void BuildDeferredChildren() const;
     const WorldPose& World() const {
         if (!worldValid_) DeriveWorld();
         return world_;

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/fx/particle_system.h"
+#include "engine/graphics/render_registry.h"
 
 namespace engine {
 
@@ -18,11 +19,14 @@ void ParticleService::Remove(ParticleSystem* system) {
 
 void ParticleService::Render() {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
-    const TimeState& time = Runtime::Current().time();
+    const Runtime& runtime = Runtime::Current();
+    const TimeState& time = runtime.time();
+    const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
+    const bool drawn = !registry || registry->drawn();
     for (size_t i = 0; i < systems_.size(); ++i) {
         ParticleSystem* p = systems_[i];
         if (!p) continue;
-        p->Step(p->usesUnscaledTime() ? time.unscaledDeltaTime : time.deltaTime);
+        p->Step(p->usesUnscaledTime() ? time.unscaledDeltaTime : time.deltaTime, drawn);
     }
 }
 

@@ -242,7 +242,7 @@ float ParticleSystem::EmitterScale() const {
     return (std::fabs(s.x) + std::fabs(s.y) + std::fabs(s.z)) / 3.0f;
 }
 
-void ParticleSystem::EmitOne() {
+void ParticleSystem::EmitOne(bool placed) {
     if (count_ >= pool_.size()) return;
     Vector3 position;
     Vector3 direction = Vector3::forward();
@@ -264,12 +264,19 @@ void ParticleSystem::EmitOne() {
             break;
         }
     }
+    Particle& p = pool_[count_++];
+    const float speed = _main.startSpeed.Evaluate(rng_);
+    if (!placed) {
+        // Nothing draws it: only its life counts, and the random draws of
+        // everything else still happen, so the stream stays the same.
+        p.lifetime = std::max(_main.startLifetime.Evaluate(rng_), 1e-4f);
+        _main.startSize.Evaluate(rng_);
+        p.age = 0.0f;
+        return;
+    }
     const Vector3 shapeScale = _main.scalingMode == ParticleSystemScalingMode::Local ? transform()->localScale()
                                                                                       : transform()->lossyScale();
     position = Vector3::Scale(position, shapeScale);
-
-    Particle& p = pool_[count_++];
-    const float speed = _main.startSpeed.Evaluate(rng_);
     if (_main.simulationSpace == ParticleSystemSimulationSpace::World) {
         const Quaternion rotation = transform()->rotation();
         p.position = transform()->position() + rotation * position;
@@ -294,7 +301,7 @@ Vector3 ParticleSystem::WorldVelocity(const Particle& p) const {
     return transform()->rotation() * p.velocity;
 }
 
-void ParticleSystem::Step(float deltaTime) {
+void ParticleSystem::Step(float deltaTime, bool drawn) {
     if (state_ == State::Paused || state_ == State::Stopped) {
         if (state_ == State::Paused || count_ == 0) return;
     }
@@ -302,19 +309,28 @@ void ParticleSystem::Step(float deltaTime) {
     if (!(dt > 0.0f)) return;
 
     // Age and move what is alive. Dead particles swap with the last.
-    Vector3 gravity{0.0f, -kGravity * _main.gravityModifier, 0.0f};
-    if (_main.simulationSpace == ParticleSystemSimulationSpace::Local)
-        gravity = Quaternion::Inverse(transform()->rotation()) * gravity;
-    for (size_t i = 0; i < count_;) {
-        Particle& p = pool_[i];
-        p.age += dt;
-        if (p.age >= p.lifetime) {
-            p = pool_[--count_];
-            continue;
+    if (drawn) {
+        Vector3 gravity{0.0f, -kGravity * _main.gravityModifier, 0.0f};
+        if (_main.simulationSpace == ParticleSystemSimulationSpace::Local)
+            gravity = Quaternion::Inverse(transform()->rotation()) * gravity;
+        for (size_t i = 0; i < count_;) {
+            Particle& p = pool_[i];
+            p.age += dt;
+            if (p.age >= p.lifetime) {
+                p = pool_[--count_];
+                continue;
+            }
+            p.velocity += gravity * dt;
+            p.position += p.velocity * dt;
+            ++i;
         }
-        p.velocity += gravity * dt;
-        p.position += p.velocity * dt;
-        ++i;
+    } else {
+        for (size_t i = 0; i < count_;) {
+            Particle& p = pool_[i];
+            p.age += dt;
+            if (p.age >= p.lifetime) p = pool_[--count_];
+            else ++i;
+        }
     }
 
     if (state_ == State::Playing) {
@@ -331,14 +347,14 @@ void ParticleSystem::Step(float deltaTime) {
             }
             while (emitAccumulator_ >= 1.0f - 1e-4f) {  // tolerate rounding in the running sum
                 emitAccumulator_ -= 1.0f;
-                EmitOne();
+                EmitOne(drawn);
             }
             for (size_t b = 0; b < _emission.bursts.size() && b < burstsDone_.size(); ++b) {
                 const ParticleBurst& burst = _emission.bursts[b];
                 int& done = burstsDone_[b];
                 while ((burst.cycles == 0 || done < burst.cycles) &&
                        burst.time + static_cast<float>(done) * burst.interval <= std::min(time_, _main.duration)) {
-                    for (int k = 0; k < burst.count; ++k) EmitOne();
+                    for (int k = 0; k < burst.count; ++k) EmitOne(drawn);
                     ++done;
                     if (burst.interval <= 0.0f) break;
                 }

@@ -145,7 +145,10 @@ public:
     Vector3 WorldVelocity(const Particle& p) const;
 
     // Advances the simulation; the particle service calls it every frame.
-    void Step(float deltaTime);
+    // With `drawn` false (nothing draws the frames) particles only age:
+    // what is alive, emitted and playing stays exactly as when drawn, but
+    // particles born then have no place, speed or size worth drawing.
+    void Step(float deltaTime, bool drawn = true);
     bool usesUnscaledTime() const { return _main.useUnscaledTime; }
 
     static void DeclareFields(Fields<ParticleSystem>& f);
@@ -159,7 +162,7 @@ private:
     enum class State { Stopped, Playing, Stopping, Paused };
 
     void Restart();
-    void EmitOne();
+    void EmitOne(bool placed = true);
     void EnsureCapacity();
     float EmitterScale() const;
     template <class F>

@@ -4,6 +4,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/fx/trail_renderer.h"
+#include "engine/graphics/render_registry.h"
 
 namespace engine {
 
@@ -27,7 +28,10 @@ void TrailService::Remove(TrailRenderer* trail) {
 }
 void TrailService::Render() {
     trails_.erase(std::remove(trails_.begin(), trails_.end(), nullptr), trails_.end());
-    const TimeState& time = Runtime::Current().time();
+    const Runtime& runtime = Runtime::Current();
+    // Points are only ever drawn: with nothing drawing, none are laid.
+    if (const RenderRegistry* registry = runtime.FindService<RenderRegistry>(); registry && !registry->drawn()) return;
+    const TimeState& time = runtime.time();
     const float now = static_cast<float>(time.time) + time.deltaTime;
     for (TrailRenderer* t : trails_)
         if (t && t->isActiveAndEnabled()) t->Sample(now);

@@ -30,11 +30,19 @@ public:
     void Remove(BlobShadow* blob);
     const std::vector<BlobShadow*>& blobShadows() const { return blobs_; }
 
+    // Whether anything draws this runtime's frames; a host without a
+    // picture (the headless game) says it does not. While nothing draws,
+    // work that only feeds the picture is skipped: posing drawn-only
+    // parts, moving particles, laying trails.
+    bool drawn() const { return drawn_; }
+    void SetDrawn(bool drawn) { drawn_ = drawn; }
+
 private:
     std::vector<Renderer*> renderers_;
     std::vector<DirectionalLight*> lights_;
     std::vector<Environment*> environments_;
     std::vector<BlobShadow*> blobs_;
+    bool drawn_ = true;
 };
 
 }  // namespace engine

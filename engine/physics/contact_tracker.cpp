@@ -27,103 +27,169 @@ Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
 
 constexpr uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
 
-
 }  // namespace
 
 ContactTracker::ContactTracker() {
-    previous_.reserve(256);
-    current_.reserve(256);
-    events_.reserve(64);
+    pairs_.reserve(256);
+    freeSlots_.reserve(256);
+    looks_.reserve(256);
+    exits_.reserve(64);
+    enters_.reserve(64);
+    events_.reserve(128);
 }
 
-bool ContactTracker::Less(const Pair& x, const Pair& y) {
-    const uint64_t xa = Key(x.idA), ya = Key(y.idA);
+bool ContactTracker::EventLess(const Event& x, const Event& y) {
+    const uint64_t xa = Key(x.pair.idA), ya = Key(y.pair.idA);
     if (xa != ya) return xa < ya;
-    return Key(x.idB) < Key(y.idB);
+    return Key(x.pair.idB) < Key(y.pair.idB);
 }
 
-const ContactTracker::Pair* ContactTracker::FindPrevious(const Pair& key) const {
-    const auto it = std::lower_bound(previous_.begin(), previous_.end(), key, Less);
-    if (it == previous_.end() || it->idA != key.idA || it->idB != key.idB) return nullptr;
-    return &*it;
+int ContactTracker::AddPair(const Pair& pair) {
+    int slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<int>(pairs_.size());
+        pairs_.emplace_back();
+    }
+    Pair& p = pairs_[static_cast<size_t>(slot)];
+    const uint32_t generation = p.generation;
+    p = pair;
+    p.generation = generation;
+    index_.Insert({Key(pair.idA), Key(pair.idB)}, slot);
+    ++touchingCount_;
+    return slot;
+}
+
+void ContactTracker::FreePair(int slot) {
+    Pair& p = pairs_[static_cast<size_t>(slot)];
+    index_.Erase({Key(p.idA), Key(p.idB)});
+    p.a = p.b = nullptr;
+    ++p.generation;
+    freeSlots_.push_back(slot);
+    --touchingCount_;
 }
 
 void ContactTracker::Forget(const Collider& collider) {
     const ObjectId id = collider.id();
-    std::erase_if(previous_, [id](const Pair& p) { return p.idA == id || p.idB == id; });
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        const Pair& p = pairs_[i];
+        if (p.a && (p.idA == id || p.idB == id)) FreePair(static_cast<int>(i));
+    }
 }
 
-void ContactTracker::Update(btCollisionDispatcher& dispatcher) {
-    current_.clear();
-    const int manifolds = dispatcher.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const int count = m->getNumContacts();
-        if (count == 0) continue;
-        const btManifoldPoint& first = m->getContactPoint(0);
-        Collider* c0 = ColliderOf(m->getBody0(), first.m_index0);
-        Collider* c1 = ColliderOf(m->getBody1(), first.m_index1);
-        if (!c0 || !c1 || c0 == c1) continue;
-
-        Pair pair;
-        const bool swap = Key(c1->id()) < Key(c0->id());
-        pair.a = swap ? c1 : c0;
-        pair.b = swap ? c0 : c1;
-        pair.idA = pair.a->id();
-        pair.idB = pair.b->id();
-        pair.trigger = c0->isTrigger() || c1->isTrigger();
-
+void ContactTracker::Look(const btPersistentManifold& m, ManifoldLook& look) {
+    look.manifold = &m;
+    look.body0 = m.getBody0();
+    look.body1 = m.getBody1();
+    look.stamp = stamp_;
+    const int count = m.getNumContacts();
+    const btManifoldPoint& first = m.getContactPoint(0);
+    Collider* c0 = ColliderOf(look.body0, first.m_index0);
+    Collider* c1 = ColliderOf(look.body1, first.m_index1);
+    if (!c0 || !c1 || c0 == c1) {
+        look.slot = kIgnored;
+        return;
+    }
+    const bool swap = Key(c1->id()) < Key(c0->id());
+    Collider* a = swap ? c1 : c0;
+    Collider* b = swap ? c0 : c1;
+    int slot = index_.Find({Key(a->id()), Key(b->id())});
+    if (slot >= 0) {
+        pairs_[static_cast<size_t>(slot)].seen = stamp_;
+    } else {
         float closest = first.getDistance();
-        for (int k = 1; k < count; ++k) closest = std::min(closest, m->getContactPoint(k).getDistance());
-        if (closest > kTouchSlop && !FindPrevious(pair)) continue;
+        for (int k = 1; k < count; ++k) closest = std::min(closest, m.getContactPoint(k).getDistance());
+        if (closest > kTouchSlop) {
+            look.slot = kPending;
+            return;
+        }
+        Pair pair;
+        pair.a = a;
+        pair.b = b;
+        pair.idA = a->id();
+        pair.idB = b->id();
+        pair.trigger = c0->isTrigger() || c1->isTrigger();
+        pair.seen = stamp_;
+        slot = AddPair(pair);
 
+        Event& entered = enters_.emplace_back();
+        entered.kind = pair.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter;
+        entered.pair = pairs_[static_cast<size_t>(slot)];
         // Bullet's normal points from body 1 toward body 0; ours from b toward a.
         const float sign = swap ? -1.0f : 1.0f;
-        pair.pointCount = std::min(count, Collision::kMaxContacts);
-        for (int k = 0; k < pair.pointCount; ++k) {
-            const btManifoldPoint& p = m->getContactPoint(k);
-            ContactPoint& out = pair.points[static_cast<size_t>(k)];
+        entered.pointCount = std::min(count, Collision::kMaxContacts);
+        for (int k = 0; k < entered.pointCount; ++k) {
+            const btManifoldPoint& p = m.getContactPoint(k);
+            ContactPoint& out = entered.points[static_cast<size_t>(k)];
             out.point = FromBullet((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
             out.normal = FromBullet(p.m_normalWorldOnB) * sign;
             out.separation = p.getDistance();
         }
-        current_.push_back(pair);
     }
-    std::sort(current_.begin(), current_.end(), Less);
-    // Two manifolds of one collider pair (rare) count once.
-    current_.erase(std::unique(current_.begin(), current_.end(),
-                               [](const Pair& x, const Pair& y) { return x.idA == y.idA && x.idB == y.idB; }),
-                   current_.end());
+    look.slot = slot;
+    look.generation = pairs_[static_cast<size_t>(slot)].generation;
+}
+
+void ContactTracker::Update(btCollisionDispatcher& dispatcher) {
+    if (++stamp_ == 0) {
+        // Wrapped: no earlier look may pass for the last step's.
+        for (ManifoldLook& look : looks_) look.manifold = nullptr;
+        stamp_ = 1;
+    }
+    const int manifolds = dispatcher.getNumManifolds();
+    if (looks_.size() < static_cast<size_t>(manifolds)) looks_.resize(static_cast<size_t>(manifolds));
+    exits_.clear();
+    enters_.clear();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        ManifoldLook& look = looks_[static_cast<size_t>(i)];
+        const btCollisionObject* body0 = m->getBody0();
+        const btCollisionObject* body1 = m->getBody1();
+        const bool asleep = !body0->isActive() && !body1->isActive();
+        // Bullet only runs the narrowphase on a pair with an active side,
+        // and a sleeping object woken before a step stays awake through it:
+        // asleep at both looks, the manifold is as it was at the last one.
+        if (asleep && look.asleep && look.manifold == m && look.stamp + 1 == stamp_ && look.body0 == body0 &&
+            look.body1 == body1) {
+            if (look.slot == kIgnored) {
+                look.stamp = stamp_;
+                continue;
+            }
+            if (look.slot >= 0) {
+                Pair& pair = pairs_[static_cast<size_t>(look.slot)];
+                if (pair.generation == look.generation) {
+                    pair.seen = stamp_;
+                    look.stamp = stamp_;
+                    continue;
+                }
+            }
+        }
+        Look(*m, look);
+        look.asleep = asleep;
+    }
+
+    // Pairs no manifold kept this step have ended.
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        const Pair& p = pairs_[i];
+        if (!p.a || p.seen == stamp_) continue;
+        if (p.trigger) {
+            Event& exited = exits_.emplace_back();
+            exited.kind = EventKind::TriggerExit;
+            exited.pair = p;
+        }
+        FreePair(static_cast<int>(i));
+    }
 
     // Exits first, so a body crossing from one volume into the next leaves
     // the first before it enters the second.
+    std::sort(exits_.begin(), exits_.end(), EventLess);
+    std::sort(enters_.begin(), enters_.end(), EventLess);
     events_.clear();
-    size_t p = 0, c = 0;
-    while (p < previous_.size() || c < current_.size()) {
-        if (c == current_.size() || (p < previous_.size() && Less(previous_[p], current_[c]))) {
-            if (previous_[p].trigger) events_.push_back({EventKind::TriggerExit, previous_[p]});
-            ++p;
-        } else if (p == previous_.size() || Less(current_[c], previous_[p])) {
-            ++c;
-        } else {
-            ++p;
-            ++c;
-        }
-    }
-    p = 0;
-    c = 0;
-    while (c < current_.size()) {
-        if (p < previous_.size() && Less(previous_[p], current_[c])) {
-            ++p;
-        } else if (p < previous_.size() && !Less(current_[c], previous_[p])) {
-            ++p;
-            ++c;
-        } else {
-            const Pair& entered = current_[c++];
-            events_.push_back({entered.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, entered});
-        }
-    }
-    previous_.swap(current_);
+    events_.insert(events_.end(), exits_.begin(), exits_.end());
+    events_.insert(events_.end(), enters_.begin(), enters_.end());
 
     // Hooks may disable, deactivate or destroy colliders; each event checks
     // again that both parties are still simulated before it goes out.
@@ -171,13 +237,14 @@ void ContactTracker::Deliver(const Event& event) {
             break;
         }
         case EventKind::CollisionEnter:
-            DeliverCollision(pair, true);
-            if (live()) DeliverCollision(pair, false);
+            DeliverCollision(event, true);
+            if (live()) DeliverCollision(event, false);
             break;
     }
 }
 
-void ContactTracker::DeliverCollision(const Pair& pair, bool toA) {
+void ContactTracker::DeliverCollision(const Event& event, bool toA) {
+    const Pair& pair = event.pair;
     Collider& self = toA ? *pair.a : *pair.b;
     Collider& other = toA ? *pair.b : *pair.a;
     Collision collision;
@@ -188,11 +255,11 @@ void ContactTracker::DeliverCollision(const Pair& pair, bool toA) {
     const Vector3 selfVelocity = selfBody ? selfBody->stepStartVelocity_ : Vector3{};
     const Vector3 otherVelocity = collision.rigidbody ? collision.rigidbody->stepStartVelocity_ : Vector3{};
     collision.relativeVelocity = otherVelocity - selfVelocity;
-    collision.contactCount = pair.pointCount;
+    collision.contactCount = event.pointCount;
     const float sign = toA ? 1.0f : -1.0f;
-    for (int k = 0; k < pair.pointCount; ++k) {
-        collision.contacts[static_cast<size_t>(k)] = pair.points[static_cast<size_t>(k)];
-        collision.contacts[static_cast<size_t>(k)].normal = pair.points[static_cast<size_t>(k)].normal * sign;
+    for (int k = 0; k < event.pointCount; ++k) {
+        collision.contacts[static_cast<size_t>(k)] = event.points[static_cast<size_t>(k)];
+        collision.contacts[static_cast<size_t>(k)].normal = event.points[static_cast<size_t>(k)].normal * sign;
     }
     const ObjectId selfId = self.id(), otherId = other.id();
     ToSide(self, [&](GameObject& object) {

@@ -1,11 +1,12 @@
 #include "engine/physics/mesh_shape_cache.h"
 
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "engine/physics/mesh_edge_info.h"
 
 namespace engine {
 
@@ -84,7 +85,8 @@ std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>
     entry->shape = std::make_unique<btBvhTriangleMeshShape>(entry->triangles.get(), true);
     if (smoothSeams) {
         entry->edgeInfo = std::make_unique<btTriangleInfoMap>();
-        btGenerateInternalEdgeInfo(entry->shape.get(), entry->edgeInfo.get());
+        GenerateInternalEdgeInfo(*entry->shape, entry->packedVertices.data(), static_cast<int>(vertices.size()),
+                                 entry->indices.data(), mesh.m_numTriangles, *entry->edgeInfo);
     }
     entries_.push_back(entry);
     return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());

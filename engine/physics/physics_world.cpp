@@ -3,7 +3,9 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -110,20 +112,31 @@ public:
 };
 
 // Decides which broadphase pairs reach the narrowphase: the layer matrix
-// first, then the kinds of the two parties.
+// first, then the kinds of the two parties. The broadphase asks again for
+// every overlap of a moving object, step after step, so each object carries
+// its party in its spare user fields (see StoreParty).
 struct PhysicsWorld::OverlapFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
         if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
             !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
             return false;
-        const Party a = PartyOf(*static_cast<const btCollisionObject*>(proxy0->m_clientObject));
-        const Party b = PartyOf(*static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-        if (a.body && a.body == b.body) return false;  // parts of one body
-        if (!a.body && !b.body) return false;          // static against static
-        if (a.trigger || b.trigger) return true;
-        return a.dynamic || b.dynamic;                 // kinematic and static never collide
+        const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        const int pa = a->getUserIndex2(), pb = b->getUserIndex2();
+        const bool bodyA = pa & kPartyHasBody, bodyB = pb & kPartyHasBody;
+        if (bodyA && bodyB && a->getUserIndex3() == b->getUserIndex3()) return false;  // parts of one body
+        if (!bodyA && !bodyB) return false;                                            // static against static
+        if ((pa | pb) & kPartyTrigger) return true;
+        return (pa | pb) & kPartyDynamic;  // kinematic and static never collide
     }
 };
+
+void PhysicsWorld::StoreParty(btCollisionObject& object) {
+    const Party party = PartyOf(object);
+    object.setUserIndex2((party.body ? kPartyHasBody : 0) | (party.trigger ? kPartyTrigger : 0) |
+                         (party.dynamic ? kPartyDynamic : 0));
+    object.setUserIndex3(party.body ? party.body->serial_ : 0);
+}
 
 PhysicsWorld::PhysicsWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
@@ -261,6 +274,7 @@ void PhysicsWorld::MakeStandalone(Collider& collider) {
     object->setCollisionFlags(flags);
     object->setUserIndex(bullet_tags::kCollider);
     object->setUserPointer(&collider);
+    StoreParty(*object);
     Vector3 p;
     Quaternion q;
     ShapePose(collider, collider.shapeCenter(), p, q);
@@ -301,6 +315,7 @@ void PhysicsWorld::AttachToBody(Collider& collider, Rigidbody& body) {
         object->setActivationState(DISABLE_DEACTIVATION);
         object->setUserIndex(bullet_tags::kCollider);
         object->setUserPointer(&collider);
+        StoreParty(*object);
         collider.object_ = std::move(object);
         world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
                                    static_cast<int>(collisionMaskOf(collider.layer_)));
@@ -355,14 +370,14 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
         body.mass_ = 1.0f;
     }
     body.world_ = this;
+    body.serial_ = ++bodySerials_;
     body.compound_ = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(body.mass_, nullptr, body.compound_.get());
     body.body_ = std::make_unique<btRigidBody>(info);
     body.body_->setUserIndex(bullet_tags::kBody);
     body.body_->setUserPointer(&body);
     const Transform* t = body.transform();
-    body.lastPosition_ = t->position();
-    body.lastRotation_ = t->rotation();
+    body.RememberPose();
     const btTransform pose = ToBullet(body.lastPosition_, body.lastRotation_);
     body.body_->setWorldTransform(pose);
     body.body_->setInterpolationWorldTransform(pose);
@@ -487,6 +502,7 @@ void PhysicsWorld::InsertBody(Rigidbody& body) {
                                  HasFlag(k, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1));
     b.setDamping(DampingFromDrag(body.drag_), DampingFromDrag(body.angularDrag_));
     b.updateInertiaTensor();
+    StoreParty(b);
     world_->addRigidBody(&b, static_cast<int>(1u << body.layer_), static_cast<int>(collisionMaskOf(body.layer_)));
     b.setGravity(body.useGravity_ && !body.isKinematic_ ? ToBullet(gravity_) : btVector3(0, 0, 0));
 }
@@ -534,19 +550,23 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
 
         // Game code moved the scene object: teleport, keeping the velocity.
         const Transform* t = body->transform();
-        const Vector3 p = t->position();
-        const Quaternion q = t->rotation();
-        if (!SamePose(p, q, body->lastPosition_, body->lastRotation_)) {
-            const btTransform pose = ToBullet(p, q);
-            b.setWorldTransform(pose);
-            b.setInterpolationWorldTransform(pose);
-            b.activate(true);
-            body->lastPosition_ = p;
-            body->lastRotation_ = q;
+        if (t->worldChangeCount() != body->lastWorldChange_) {
+            const Vector3 p = t->position();
+            const Quaternion q = t->rotation();
+            body->lastWorldChange_ = t->worldChangeCount();
+            if (!SamePose(p, q, body->lastPosition_, body->lastRotation_)) {
+                const btTransform pose = ToBullet(p, q);
+                b.setWorldTransform(pose);
+                b.setInterpolationWorldTransform(pose);
+                b.activate(true);
+                body->lastPosition_ = p;
+                body->lastRotation_ = q;
+            }
         }
 
         if (body->isKinematic_) {
-            if (body->hasMovePosition_ || body->hasMoveRotation_) {
+            body->carried_ = body->hasMovePosition_ || body->hasMoveRotation_;
+            if (body->carried_) {
                 // Bullet derives the kinematic velocity from the last pose to this one.
                 btTransform target = b.getWorldTransform();
                 if (body->hasMovePosition_) target.setOrigin(ToBullet(body->movePosition_));
@@ -613,6 +633,24 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
     }
 }
 
+Quaternion PhysicsWorld::ReadRotation(Rigidbody& body) {
+    // Turning Bullet's matrix into a quaternion takes a root and divisions,
+    // and most bodies turn seldom (frozen, or carried without turning): an
+    // unchanged matrix gives the quaternion it gave before.
+    const btMatrix3x3& basis = body.body_->getWorldTransform().getBasis();
+    std::array<float, 9> m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[static_cast<size_t>(3 * r + c)] = basis[r][c];
+    if (body.hasReadRotation_ && std::memcmp(m.data(), body.readBasis_.data(), sizeof m) == 0)
+        return body.readRotation_;
+    btQuaternion q;
+    basis.getRotation(q);
+    body.readBasis_ = m;
+    body.readRotation_ = FromBullet(q);
+    body.hasReadRotation_ = true;
+    return body.readRotation_;
+}
+
 void PhysicsWorld::SyncAfterStep(float /*dt*/) {
     for (Rigidbody* body : bodies_) {
         btRigidBody& b = *body->body_;
@@ -621,14 +659,15 @@ void PhysicsWorld::SyncAfterStep(float /*dt*/) {
             body->takeBackVelocity_ = {};
         }
         if (!b.isActive()) continue;  // asleep: nothing moved
+        // Bullet never moves a kinematic body: where no move carried it, it
+        // is where the scene object put it.
+        if (body->isKinematic_ && !body->carried_) continue;
         const btTransform& pose = b.getWorldTransform();
         const Vector3 p = FromBullet(pose.getOrigin());
-        const Quaternion q = FromBullet(pose.getRotation());
+        const Quaternion q = ReadRotation(*body);
         if (SamePose(p, q, body->lastPosition_, body->lastRotation_)) continue;
-        Transform* t = body->transform();
-        t->SetPositionAndRotation(p, q);
-        body->lastPosition_ = t->position();
-        body->lastRotation_ = t->rotation();
+        body->transform()->SetPositionAndRotation(p, q);
+        body->RememberPose();
         // Carried triggers and meshes answer ray casts where the body now is.
         if (!body->followers_.empty()) {
             PlaceFollowers(*body);

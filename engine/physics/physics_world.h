@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/runtime_service.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/physics/contact_tracker.h"
 #include "engine/physics/mesh_shape_cache.h"
@@ -78,6 +79,10 @@ public:
 
 private:
     struct OverlapFilter;
+    // What the overlap filter needs of an object, in its user index 2
+    // (these bits) and 3 (its body's serial).
+    static constexpr int kPartyHasBody = 1, kPartyTrigger = 2, kPartyDynamic = 4;
+    static void StoreParty(btCollisionObject& object);
 
     void AttachToBody(Collider& collider, Rigidbody& body);
     void MakeStandalone(Collider& collider);
@@ -93,6 +98,7 @@ private:
 
     void SyncBeforeStep(float dt);
     void SyncAfterStep(float dt);
+    static Quaternion ReadRotation(Rigidbody& body);
     void PlaceFollowers(Rigidbody& body);
 
     MeshShapeCache meshShapes_;  // outlives every collision object below
@@ -106,6 +112,7 @@ private:
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<uint32_t, kLayerCount> layerMasks_{};
     int filterRebuilds_ = 0;
+    int bodySerials_ = 0;
     std::vector<Rigidbody*> bodies_;     // by hierarchy depth
     std::vector<Collider*> colliders_;   // every collider in the world
     std::vector<Collider*> statics_;     // standalone colliders without a body

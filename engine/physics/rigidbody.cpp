@@ -104,6 +104,13 @@ Quaternion Rigidbody::rotation() const {
     return body_ ? FromBullet(body_->getWorldTransform().getRotation()) : transform()->rotation();
 }
 
+void Rigidbody::RememberPose() {
+    const Transform* t = transform();
+    lastPosition_ = t->position();
+    lastRotation_ = t->rotation();
+    lastWorldChange_ = t->worldChangeCount();
+}
+
 void Rigidbody::SetPosition(Vector3 position) {
     if (!CheckFinite(*this, position, "position")) return;
     hasMovePosition_ = false;
@@ -115,8 +122,7 @@ void Rigidbody::SetPosition(Vector3 position) {
         body_->setWorldTransform(pose);
         body_->setInterpolationWorldTransform(pose);
         body_->activate(true);
-        lastPosition_ = t->position();
-        lastRotation_ = t->rotation();
+        RememberPose();
     }
 }
 
@@ -131,8 +137,7 @@ void Rigidbody::SetRotation(Quaternion rotation) {
         body_->setWorldTransform(pose);
         body_->setInterpolationWorldTransform(pose);
         body_->activate(true);
-        lastPosition_ = t->position();
-        lastRotation_ = t->rotation();
+        RememberPose();
     }
 }
 

@@ -11,6 +11,7 @@
 // space; angular velocity is in radians per second. A disabled (or
 // destroyed) body leaves the world and its colliders stay behind as static
 // colliders, or join the next body above; enabled again, it takes them back.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -135,6 +136,8 @@ private:
     friend class ContactTracker;
 
     bool dynamic() const { return !isKinematic_; }
+    // Takes the scene object's pose as the one last seen.
+    void RememberPose();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;
@@ -153,16 +156,22 @@ private:
     std::vector<Collider*> children_;   // compound children, in child order
     std::vector<Collider*> followers_;  // triggers and meshes carried by the body
     int depth_ = 0;                     // hierarchy depth, parents sync first
+    int serial_ = 0;                    // tells bodies apart in the overlap filter
     int layer_ = 0;                     // layer the filter was set up for
 
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
+    bool carried_ = false;  // kinematic, moved by MovePosition or MoveRotation in this step
     Vector3 movePosition_;
     Quaternion moveRotation_;
     Vector3 takeBackVelocity_;  // along-gravity part of a move, removed after the step
     Vector3 stepStartVelocity_;
     Vector3 lastPosition_;      // pose last written to or read from the scene object
     Quaternion lastRotation_;
+    unsigned lastWorldChange_ = 0;  // the transform's change count at that moment
+    std::array<float, 9> readBasis_{};  // Bullet's rotation matrix when last read, and its quaternion
+    Quaternion readRotation_;
+    bool hasReadRotation_ = false;
 };
 
 }  // namespace engine

@@ -9,7 +9,11 @@ namespace {
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 }  // namespace
 
-Window::Window(const WindowOptions& options) {
+Window::Window(const WindowOptions& options) : Window(options, StartVideoOnly{}) {
+    if (error_.empty()) Open();
+}
+
+Window::Window(const WindowOptions& options, StartVideoOnly) : options_(options) {
     // Touches stay touches and the mouse stays the mouse: the input layer
     // maps each itself, so neither must be synthesised from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -20,6 +24,10 @@ Window::Window(const WindowOptions& options) {
         return;
     }
     ownsVideo_ = true;
+}
+
+void Window::Open() {
+    if (!ownsVideo_ || window_) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -27,11 +35,11 @@ Window::Window(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    const int width = options.width > 0 ? options.width : 540;
-    const int height = options.height > 0 ? options.height : 960;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+    if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    const int width = options_.width > 0 ? options_.width : 540;
+    const int height = options_.height > 0 ? options_.height : 960;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (!window_) {
         error_ = SdlError("the window could not be created");
@@ -49,8 +57,19 @@ Window::Window(const WindowOptions& options) {
     }
     context_ = context;
     // Hidden windows (tests, screenshots) must not wait for a display.
-    const bool wantVsync = options.vsync && !options.hidden;
+    const bool wantVsync = options_.vsync && !options_.hidden;
     vsync_ = SDL_GL_SetSwapInterval(wantVsync ? 1 : 0) == 0 && wantVsync;
+}
+
+void Window::ReleaseContext() {
+    if (context_) SDL_GL_MakeCurrent(window_, nullptr);
+}
+
+bool Window::MakeCurrent() {
+    if (!context_) return false;
+    if (SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)) == 0) return true;
+    error_ = SdlError("the OpenGL context cannot be made current");
+    return false;
 }
 
 Window::~Window() {

@@ -22,6 +22,20 @@ class Window {
 public:
     // Opens the window, or leaves it closed with the reason in error().
     explicit Window(const WindowOptions& options);
+
+    // Opening in two steps, for a window opened on another thread while
+    // the game loads (WindowOpener): this starts SDL's video on the calling
+    // thread (as SDL wants) and opens nothing; Open() then makes the window
+    // and its context, current on the thread that calls it. On failure the
+    // reason is in error().
+    struct StartVideoOnly {};
+    Window(const WindowOptions& options, StartVideoOnly);
+    void Open();
+
+    // Moves the context to another thread: ReleaseContext() on the thread
+    // that has it current, then MakeCurrent() on the other.
+    void ReleaseContext();
+    bool MakeCurrent();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -46,6 +60,7 @@ public:
     SDL_Window* native() const { return window_; }
 
 private:
+    WindowOptions options_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool ownsVideo_ = false;

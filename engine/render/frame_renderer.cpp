@@ -77,6 +77,29 @@ void FrameRenderer::Draw(int width, int height) {
     ++framesDrawn_;
 }
 
+void FrameRenderer::Prepare(int width, int height) {
+    if (!ready_ || !target_.Resize(width, height)) return;
+    const PixelSize world = WorldPictureSize(worldResolution_, target_.width(), target_.height());
+    const bool smaller = (world.width != target_.width() || world.height != target_.height()) &&
+                         worldTarget_.Resize(world.width, world.height);
+    if (smaller) {
+        worldTarget_.Bind();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    target_.Bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The copy each frame will use: the world stretched straight over the
+    // window, or the whole picture copied to it.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    if (smaller) {
+        worldTarget_.StretchToBound(width, height);
+    } else {
+        target_.BlitToWindow(width, height);
+    }
+    glFinish();
+}
+
 void FrameRenderer::Compose(int width, int height) const {
     passTimer_.Resume();
     worldTarget_.StretchToBound(width, height);

@@ -49,6 +49,11 @@ public:
 
     // Draws the current runtime at `width` × `height` pixels.
     void Draw(int width, int height);
+    // Sizes the pictures for a `width` × `height` window and copies a
+    // cleared one into the window's framebuffer without showing it: a
+    // software driver compiles its copies on first use, and this can run
+    // before the first frame, beside the loading.
+    void Prepare(int width, int height);
     // Shows the last picture in the window's own framebuffer.
     void Present(int windowWidth, int windowHeight);
     // The last picture: RGBA, top row first.

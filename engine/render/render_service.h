@@ -20,6 +20,7 @@ public:
     int height() const { return height_; }
     // Off: frames run without drawing (the window is minimised).
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool enabled() const { return enabled_; }
 
     void Render() override;
 

@@ -72,13 +72,43 @@ bool MakeBuiltIn(const std::string& name, std::vector<unsigned char>& rgba, int&
 }
 }  // namespace
 
+void HalveImage(const unsigned char* source, int width, int height, std::vector<unsigned char>& out) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            const unsigned char* a = source + (static_cast<size_t>(y0) * width + x0) * 4;
+            const unsigned char* b = source + (static_cast<size_t>(y0) * width + x1) * 4;
+            const unsigned char* c = source + (static_cast<size_t>(y1) * width + x0) * 4;
+            const unsigned char* d = source + (static_cast<size_t>(y1) * width + x1) * 4;
+            unsigned char* p = &out[(static_cast<size_t>(y) * w + x) * 4];
+            for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((a[i] + b[i] + c[i] + d[i] + 2) / 4);
+        }
+    }
+}
+
 unsigned CreateTexture(int width, int height, const unsigned char* rgba, bool repeat) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are averaged here rather than by glGenerateMipmap:
+    // a software driver renders those with shaders it must first compile,
+    // tens of milliseconds for the first texture of each shape.
+    // Kept for their capacity: labels are made while frames run.
+    thread_local std::vector<unsigned char> level, next;
+    const unsigned char* above = rgba;
+    for (int w = width, h = height, index = 1; w > 1 || h > 1; ++index) {
+        HalveImage(above, w, h, next);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        level.swap(next);
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        above = level.data();
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

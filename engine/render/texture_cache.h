@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -49,5 +50,10 @@ private:
 
 // Makes an RGBA texture from pixels (top row first) with mipmaps.
 unsigned CreateTexture(int width, int height, const unsigned char* rgba, bool repeat);
+
+// The next smaller mipmap level of an RGBA image: each pixel the rounded
+// average of a 2×2 block (an odd last row or column is paired with itself),
+// max(1, width / 2) × max(1, height / 2) pixels.
+void HalveImage(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& out);
 
 }  // namespace engine

@@ -147,13 +147,28 @@ ReadResult ReadWholeFile(const fs::path& path) {
         result.error = Describe(path, "open", err ? err : ENOENT);
         return result;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // Read in one go when the size is known (asset files are megabytes);
+    // whatever is left after it (a file that grew, or one with no size) is
+    // read to its end.
+    std::string bytes;
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::is_regular_file(path, sizeError) ? fs::file_size(path, sizeError) : 0;
+    if (!sizeError && size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        if (!in.bad()) in.clear();
+    }
+    if (!in.bad() && in.peek() != std::ifstream::traits_type::eof()) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += std::move(rest).str();
+    }
     if (in.bad()) {
         result.error = Describe(path, "read", errno);
         return result;
     }
-    result.bytes = std::move(buffer).str();
+    result.bytes = std::move(bytes);
     return result;
 }
 

@@ -6,9 +6,11 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/graphics/environment.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
+#include "game/riding/anim_character.h"
 #include "game/riding/path_follower.h"
 #include "game/riding/player_controller.h"
 
@@ -53,6 +55,11 @@ void EndScreenCamera::LateUpdate() {
     engine::Transform* anchor = _anchor.get();
     engine::Transform* aim = _aim.get();
     if (!rider || !anchor || !aim || !_camera) return;
+    if (flow->outcome() == LevelManager::Outcome::Failed) {
+        const engine::Environment* world = engine::Environment::current();
+        const AnimCharacter* character = rider->gameObject()->GetComponent<AnimCharacter>();
+        if (world && character) fallen_.Update(*character, world->groundHeight());
+    }
     if (!active_) {
         if (!ShotStarts(*flow)) return;
         Begin(*rider);
@@ -93,7 +100,7 @@ void EndScreenCamera::UpdateGoal(const LevelManager& flow, const PlayerControlle
         const engine::Transform* fallen = riding && riding->m_LookAt ? riding->m_LookAt.get() : body;
         const engine::Vector3 road = track->position();
         const engine::Vector3 right = track->right();
-        const engine::Vector3 toBody = fallen->position() - road;
+        const engine::Vector3 toBody = (fallen_.resting() ? fallen_.restingCentre() : fallen->position()) - road;
         const float across = engine::Vector3::Dot(toBody, right);
         const engine::Vector3 along = engine::Vector3::ProjectOnPlane(toBody, right);
         const float standAt = std::clamp(across, -_failedStandReach, _failedStandReach);

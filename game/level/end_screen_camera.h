@@ -11,11 +11,14 @@
 //              rider with the road and the finish gate behind;
 //   failed     above and behind the spot where the rider crossed the
 //              road, looking down at the road there and at the rider,
-//              followed only so far when the body drops off the edge.
-// It moves only the camera: the level and the rider are left as they are.
+//              and at the body where it came to rest on the ground
+//              beyond the road (see FallenFigure).
+// It moves only the camera and what is drawn of a fallen rider: the level
+// and the rider's physics are left as they are.
 #include "engine/camera/virtual_camera.h"
 #include "engine/core/field_codecs.h"
 #include "engine/math/vector3.h"
+#include "game/level/fallen_figure.h"
 
 class LevelManager;
 class PlayerController;
@@ -30,6 +33,8 @@ public:
     // Where the shot is heading this frame: camera position and aim point.
     engine::Vector3 goalPosition() const { return goalPosition_; }
     engine::Vector3 goalAim() const { return goalAim_; }
+    // After a fall off the road: the figure at rest on the drawn ground.
+    const FallenFigure& fallenFigure() const { return fallen_; }
 
     static void DeclareFields(engine::Fields<EndScreenCamera>& f);
 
@@ -59,6 +64,7 @@ private:
     // About how long the glide to the shot takes.
     float _glideSeconds = 0.6f;
 
+    FallenFigure fallen_;
     bool active_ = false;
     engine::Vector3 goalPosition_;
     engine::Vector3 goalAim_;

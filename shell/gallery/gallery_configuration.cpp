@@ -63,7 +63,7 @@ void FieldCodec<MorvaneNamespace::GalleryConfiguration::LevelHolder>::Read(
     static const FieldSet fields = [] {
         FieldSet set;
         Fields<Level> f(set);
-        f("ID", &Level::ID)("Icon", &Level::Icon);
+        f("ID", &Level::ID)("Icon", &Level::Icon)("Name", &Level::Name);
         return set;
     }();
     out = {};

@@ -3,8 +3,11 @@
 // stages. Loaded by name from assets/configuration/<name>.json (the hub
 // loads "GalleryConfiguration") and handed to GalleryModule::SetConfiguration.
 //
-//   {"m_levels": [{"ID": "city_1", "Icon": "City1"}, ...],
+//   {"m_levels": [{"ID": "city_1", "Icon": "City1", "Name": "Old Town"}, ...],
 //    "CheckpointsPerLevel": 5, "HasBonusLevels": true}
+//
+// A level's "Name" is what the gallery's cell calls it; without one the
+// cell reads "Level" and the level's number.
 #include <memory>
 #include <span>
 #include <string>
@@ -24,6 +27,7 @@ public:
         std::string ID;  // unique; the save file's key
         Sprite Icon;
         int Index = 0;  // position in the level list, set at configuration
+        std::string Name;  // shown to the player; may be empty
     };
 
     GalleryConfiguration() = default;

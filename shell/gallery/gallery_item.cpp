@@ -1,5 +1,7 @@
 #include "shell/gallery/gallery_item.h"
 
+#include <string>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/field_codecs.h"
 #include "engine/core/game_object.h"
@@ -22,7 +24,8 @@ constexpr engine::Color kFallbackLockedColor{0.5f, 0.5f, 0.5f, 1.0f};
 
 void GalleryItem::DeclareFields(engine::Fields<GalleryItem>& f) {
     f("m_background", &GalleryItem::m_background)("icon", &GalleryItem::icon)(
-        "highscoreText", &GalleryItem::highscoreText)("lockIcon", &GalleryItem::lockIcon);
+        "highscoreText", &GalleryItem::highscoreText)("lockIcon", &GalleryItem::lockIcon)(
+        "nameText", &GalleryItem::nameText);
 }
 
 void GalleryItem::Initialize(const GalleryConfiguration::LevelHolder* shown, int highscore) {
@@ -30,6 +33,9 @@ void GalleryItem::Initialize(const GalleryConfiguration::LevelHolder* shown, int
     isUnlocked = highscore >= 0;
     engine::Image* image = icon.get();
     if (image) image->SetSprite(level ? std::string_view(level->Icon.name) : std::string_view());
+    if (engine::Text* name = nameText.get())
+        name->SetText(level && !level->Name.empty() ? level->Name
+                                                    : "Level " + std::to_string(level ? level->Index + 1 : 0));
     if (!isUnlocked) {
         const GalleryModule* gallery = Morvane::Gallery();
         if (image) image->SetColor(gallery ? gallery->LockedItemColor() : kFallbackLockedColor);

@@ -1,6 +1,6 @@
 #pragma once
-// One cell of the level gallery: the level's icon, its best score as a
-// percentage, and a padlock while the level is locked. The button on the
+// One cell of the level gallery: the level's icon and name, its best score
+// as a percentage, and a padlock while the level is locked. The button on the
 // same object selects the cell.
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -31,6 +31,7 @@ private:
     engine::Ref<engine::Image> icon;
     engine::Ref<engine::Text> highscoreText;
     engine::Ref<engine::GameObject> lockIcon;
+    engine::Ref<engine::Text> nameText;  // optional
 
     const GalleryConfiguration::LevelHolder* level = nullptr;  // owned by the gallery's configuration
     bool isUnlocked = false;

@@ -1,11 +1,15 @@
 // Motion clips pose an animator's children: keys are read in both rotation
-// forms and checked, a state's clips blend by its parameters, a change of
-// state cross-fades, additive clips move things from where they were put,
-// and a warm frame of posing allocates nothing.
+// forms and checked, sampled exactly as a slerp between keys whichever way
+// time runs, a state's clips blend by its parameters, a change of state
+// cross-fades, additive clips move things from where they were put, a warm
+// frame of posing allocates nothing, and while nothing draws only what
+// something else sees is posed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/motion_clip.h"
@@ -13,11 +17,18 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
+#include "engine/graphics/mesh_renderer.h"
+#include "engine/graphics/render_registry.h"
 #include "tests/support/allocation_counter.h"
 
 using namespace engine;
 
 namespace {
+
+// A game component: it could read the pose of the object it is on.
+class Watcher : public Component {
+    ENGINE_COMPONENT(Watcher)
+};
 
 class MotionPoseTest : public ::testing::Test {
 protected:
@@ -146,6 +157,118 @@ TEST_F(MotionPoseTest, AMotionNamingAMissingChildWarnsAndPosesTheRest) {
     runtime.Tick(1.0 / 60);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"Tail\""));
     EXPECT_NEAR(Arm(a)->localPosition().y, 2.0f, 1e-4f);
+}
+
+TEST_F(MotionPoseTest, KeysAreSampledExactlyAsASlerpBetweenThemWhicheverWayTimeRuns) {
+    // Pairs far apart, nearly equal, on opposite hemispheres, and a step.
+    Write("Mixed", R"({"length": 4, "tracks": [{"path": "Arm",
+        "position": [[0, 0, 0, 0], [1, 1, 2, 3], [1, 5, 5, 5], [3, -1, 0, 2]],
+        "rotation": [[0, 0, 0, 0], [1, 0, 120, 0], [1.5, 0, 120.02, 0], [2, 0, 0, 0.7071068, -0.7071068],
+                     [2, 10, 20, 30], [3.5, -170, 40, 10]]}]})");
+    auto clip = MotionClip::Load("Mixed");
+    ASSERT_NE(clip, nullptr);
+    const MotionTrack& track = clip->tracks[0];
+    auto reference = [&](float t, Quaternion& r, Vector3& p) {
+        // Binary search for the keys, then Quaternion::Slerp.
+        auto bracket = [t](const std::vector<float>& times, size_t& a, size_t& b, float& f) {
+            f = 0.0f;
+            if (t <= times.front()) a = b = 0;
+            else if (t >= times.back()) a = b = times.size() - 1;
+            else {
+                b = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+                a = b - 1;
+                f = times[b] > times[a] ? (t - times[a]) / (times[b] - times[a]) : 0.0f;
+            }
+        };
+        size_t a = 0, b = 0;
+        float f = 0.0f;
+        bracket(track.rotationTimes, a, b, f);
+        r = a == b ? track.rotations[a] : Quaternion::Slerp(track.rotations[a], track.rotations[b], f);
+        bracket(track.positionTimes, a, b, f);
+        p = track.positions[a] + (track.positions[b] - track.positions[a]) * f;
+    };
+    std::vector<float> times;
+    for (int i = -10; i <= 450; ++i) times.push_back(static_cast<float>(i) / 100.0f);  // forward
+    for (int i = 450; i >= -10; i -= 7) times.push_back(static_cast<float>(i) / 100.0f);  // backward
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) times.push_back(std::uniform_real_distribution<float>(-0.5f, 4.5f)(random));
+    times.insert(times.end(), {1.0f, 1.5f, 2.0f, 3.5f, 0.0f});  // on the keys
+    uint32_t rotationCursor = 0, positionCursor = 0;
+    for (float t : times) {
+        Quaternion r;
+        Vector3 p;
+        reference(t, r, p);
+        EXPECT_EQ(track.RotationAt(t, rotationCursor), r) << "at " << t;
+        EXPECT_EQ(track.PositionAt(t, positionCursor), p) << "at " << t;
+    }
+}
+
+TEST_F(MotionPoseTest, WhileNothingDrawsOnlyWhatSomethingSeesIsPosedAndTheRestIsLeftWhereItWouldBe) {
+    Write("Swing", R"({"length": 1, "tracks": [
+        {"path": "Arm", "position": [[0, 0, 1, 0], [1, 0, 2, 1]], "rotation": [[0, 0, 0, 0], [0.5, 0, 90, 10], [1, 0, 0, 0]]},
+        {"path": "Arm/Hand", "rotation": [[0, 0, 0, 0], [1, 0, 0, 60]]},
+        {"path": "Leg", "position": [[0, 0, -1, 0], [1, 1, -1, 0]], "rotation": [[0, 30, 0, 0], [1, -30, 0, 0]]}]})");
+    // Each figure's arm and leg carry `arm` and `leg` components.
+    auto figure = [](const char* name, auto arm, auto leg) {
+        GameObject* root = GameObject::Create(name);
+        arm(GameObject::Create("Arm", root->transform()));
+        leg(GameObject::Create("Leg", root->transform()));
+        Animator* a = root->AddComponent<Animator>();
+        AnimatorStateDesc swing{"Swing", 1.0f, true, 1.0f, ""};
+        swing.motions = {{"Swing", 0.0f, 0.0f}};
+        a->SetStates({swing});
+        return a;
+    };
+    // Each part has a hand below it (posed on the arm), with an empty place for a hat.
+    auto drawnOnly = [](GameObject* o) {
+        o->AddComponent<MeshRenderer>();
+        GameObject* hand = GameObject::Create("Hand", o->transform());
+        hand->AddComponent<MeshRenderer>();
+        GameObject::Create("Slot", hand->transform());
+    };
+    auto seen = [](GameObject* o) {
+        o->AddComponent<Watcher>();
+        GameObject::Create("Hand", o->transform())->AddComponent<Watcher>();
+    };
+    runtime.Service<RenderRegistry>().SetDrawn(false);
+    Animator* posed = figure("Posed", seen, seen);           // the reference: all of it seen
+    Animator* partly = figure("Partly", drawnOnly, seen);
+    Animator* stopping = figure("Stopping", drawnOnly, drawnOnly);
+    auto pose = [](Animator* a, const char* part) {
+        const Transform* t = a->transform()->Find(part);
+        return std::make_pair(t->localPosition(), t->localRotation());
+    };
+    for (int i = 0; i < 20; ++i) runtime.Tick(1.0 / 60);
+    EXPECT_EQ(partly->posedCount(), 3);
+    EXPECT_EQ(partly->posedUndrawnCount(), 1);
+    EXPECT_EQ(pose(partly, "Leg"), pose(posed, "Leg")) << "what is seen is posed exactly as when drawn";
+    EXPECT_EQ(pose(partly, "Arm").first, (Vector3{0, 0, 0})) << "a drawn-only part is left alone";
+    EXPECT_NE(pose(posed, "Arm").first, (Vector3{0, 0, 0}));
+
+    // The animator stops: what it left unposed gets the pose it would have.
+    stopping->SetEnabled(false);
+    EXPECT_EQ(pose(stopping, "Arm"), pose(posed, "Arm"));
+    EXPECT_EQ(pose(stopping, "Arm/Hand"), pose(posed, "Arm/Hand"));
+    EXPECT_EQ(pose(stopping, "Leg"), pose(posed, "Leg"));
+
+    // Something that sees it comes to sit under a drawn-only part.
+    GameObject::Create("Hat", partly->transform()->Find("Arm/Hand/Slot"))->AddComponent<Watcher>();
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(partly->posedUndrawnCount(), 3);
+    EXPECT_EQ(pose(partly, "Arm"), pose(posed, "Arm"));
+    EXPECT_EQ(pose(partly, "Arm/Hand"), pose(posed, "Arm/Hand"));
+
+    // Drawing resumes: everything is posed again.
+    Animator* late = figure("Late", drawnOnly, drawnOnly);
+    Animator* lateSeen = figure("LateSeen", seen, seen);
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(late->posedUndrawnCount(), 0);
+    EXPECT_EQ(pose(late, "Arm").first, (Vector3{0, 0, 0}));
+    runtime.Service<RenderRegistry>().SetDrawn(true);
+    runtime.Tick(1.0 / 60);
+    EXPECT_EQ(pose(late, "Arm"), pose(lateSeen, "Arm"));
+    EXPECT_EQ(pose(late, "Arm/Hand"), pose(lateSeen, "Arm/Hand"));
+    EXPECT_EQ(pose(late, "Leg"), pose(lateSeen, "Leg"));
 }
 
 }  // namespace

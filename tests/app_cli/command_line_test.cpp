@@ -160,4 +160,36 @@ TEST_F(CommandLine, TheWindowRecordsReplaysAndStopsAfterItsLevels) {
     EXPECT_GT(compared, 0);
 }
 
+TEST_F(CommandLine, AskedForItTheGameSaysOnceWhenItFirstDrawsTheMainMenu) {
+    const std::string marker = "first main-menu frame";
+    auto count = [&](const std::string& text) {
+        int found = 0;
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) ++found;
+        return found;
+    };
+    const Outcome quiet = Skater("--headless --frames 30 " + Data());
+    EXPECT_EQ(count(quiet.output), 0) << quiet.output;
+    // The game scene loads at the end of the first frame: the second draws
+    // its menu, and is also the last here.
+    EXPECT_EQ(count(Skater("--headless --frames 1 " + Data(), "SKATER_REPORT_FIRST_FRAME=1").output), 0);
+    const Outcome headless = Skater("--headless --frames 2 " + Data(), "SKATER_REPORT_FIRST_FRAME=1");
+    ASSERT_EQ(headless.code, 0) << headless.output;
+    ASSERT_EQ(count(headless.output), 1) << headless.output;
+    const size_t at = headless.output.find("(headless): ");
+    ASSERT_NE(at, std::string::npos) << headless.output;
+    const double ms = std::atof(headless.output.c_str() + at + 12);
+    EXPECT_GT(ms, 0.0);
+    EXPECT_LT(ms, 60000.0);
+    EXPECT_NE(headless.output.find("monotonic "), std::string::npos);
+    EXPECT_EQ(count(Skater("--headless --frames 30 " + Data(), "SKATER_REPORT_FIRST_FRAME=1").output), 1);
+    EXPECT_EQ(count(Skater("--headless --frames 30 " + Data(), "SKATER_REPORT_FIRST_FRAME=0").output), 0);
+
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    EXPECT_EQ(count(Skater("--frames 1 --window-size 270x480 " + Data(), "SKATER_REPORT_FIRST_FRAME=1").output), 0);
+    const Outcome window = Skater("--frames 3 --window-size 270x480 " + Data(), "SKATER_REPORT_FIRST_FRAME=1");
+    ASSERT_EQ(window.code, 0) << window.output;
+    EXPECT_EQ(count(window.output), 1) << window.output;
+    EXPECT_NE(window.output.find("(window): "), std::string::npos) << window.output;
+}
+
 }  // namespace

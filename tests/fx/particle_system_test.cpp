@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
+#include "engine/core/template.h"
+#include "engine/core/transform.h"
+#include "engine/fx/particle_service.h"
 #include "engine/fx/particle_system.h"
+#include "engine/graphics/render_registry.h"
 #include "tests/support/allocation_counter.h"
 
 using namespace engine;
@@ -121,6 +125,42 @@ TEST_F(ParticleTest, SameSeedReplaysTheSameParticlesAndSimulateFastForwards) {
     const Vector3 first = a->particles()[3].velocity;
     a->Simulate(0.5f);
     EXPECT_EQ(a->particles()[3].velocity, first);
+}
+
+TEST_F(ParticleTest, WhileNothingDrawsParticlesOnlyAgeButLiveDieAndStopExactlyAsWhenDrawn) {
+    // Random lives, speeds, sizes and rates, a cone, a burst, emission by
+    // distance and an end: everything that decides what lives and when.
+    const Template dust("Dust", nlohmann::json::parse(R"({"name": "Dust", "components": [{"type": "ParticleSystem",
+        "_randomSeed": 11,
+        "_main": {"duration": 1.5, "looping": false, "startLifetime": [0.2, 0.9], "startSpeed": [1, 3],
+                  "startSize": [0.5, 1], "gravityModifier": 1, "maxParticles": 64},
+        "_emission": {"rateOverTime": [10, 40], "rateOverDistance": 2, "bursts": [{"time": 0.5, "count": 5}]},
+        "_shape": {"shapeType": 2, "radius": 0.2, "angle": 20}}]})"));
+    ParticleSystem* hidden = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
+    ParticleSystem* drawn = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
+    // The drawn one is stepped here; the frame loop steps the other.
+    runtime.Service<ParticleService>().Remove(drawn);
+    runtime.Service<RenderRegistry>().SetDrawn(false);
+    hidden->Play();
+    drawn->Play();
+    int most = 0;
+    bool moved = false;
+    for (int frame = 0; frame < 150; ++frame) {
+        for (ParticleSystem* p : {hidden, drawn}) p->transform()->Translate({0.05f, 0.0f, 0.0f});
+        runtime.Tick(1.0 / 60);
+        drawn->Step(runtime.time().deltaTime, true);
+        ASSERT_EQ(hidden->particleCount(), drawn->particleCount()) << "frame " << frame;
+        ASSERT_EQ(hidden->isStopped(), drawn->isStopped()) << "frame " << frame;
+        ASSERT_EQ(hidden->isEmitting(), drawn->isEmitting()) << "frame " << frame;
+        ASSERT_EQ(hidden->IsAlive(false), drawn->IsAlive(false)) << "frame " << frame;
+        ASSERT_EQ(hidden->time(), drawn->time()) << "frame " << frame;
+        most = std::max(most, drawn->particleCount());
+        for (int i = 0; i < drawn->particleCount(); ++i)
+            moved = moved || drawn->particles()[static_cast<size_t>(i)].position != hidden->particles()[static_cast<size_t>(i)].position;
+    }
+    EXPECT_GT(most, 10);
+    EXPECT_TRUE(moved) << "the hidden particles were not moved";
+    EXPECT_TRUE(drawn->isStopped()) << "the run went to the end";
 }
 
 }  // namespace

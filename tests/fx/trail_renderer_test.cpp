@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/fx/trail_renderer.h"
+#include "engine/graphics/render_registry.h"
 #include "tests/support/allocation_counter.h"
 
 using namespace engine;
@@ -53,6 +54,15 @@ TEST_F(TrailTest, FullRingDropsTheOldestWithoutAllocating) {
     EXPECT_EQ(trail->positionCount(), capacity);
     EXPECT_FLOAT_EQ(trail->GetPosition(0).x, 11.0f);
     EXPECT_FLOAT_EQ(trail->GetPosition(capacity - 1).x, static_cast<float>(capacity + 10));
+}
+
+TEST_F(TrailTest, WhileNothingDrawsNoPointsAreLaid) {
+    runtime.Service<RenderRegistry>().SetDrawn(false);
+    for (int i = 0; i < 3; ++i) Step(1.0f);
+    EXPECT_EQ(trail->positionCount(), 0);
+    runtime.Service<RenderRegistry>().SetDrawn(true);
+    Step(1.0f);
+    EXPECT_EQ(trail->positionCount(), 1);
 }
 
 }  // namespace

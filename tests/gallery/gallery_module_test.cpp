@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/core/asset_file.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -271,4 +272,28 @@ TEST_F(Gallery, ShippedConfigurationLoads) {
     gallery->SetConfiguration(configuration);
     EXPECT_EQ(gallery->ActiveLevel()->ID, configuration->Levels().front().ID);
     EXPECT_GT(gallery->ItemAspectRatio(), 0.0f);
+    // Written by tools/make-interface-sprites from the level plans: one
+    // entry a plan, in order, under the plan's name.
+    std::ifstream plansFile(std::filesystem::path(SKATER_SOURCE_ASSETS_DIR) / ".." / "tools" / "levels.json");
+    ASSERT_TRUE(plansFile);
+    const auto plans = engine::Json::parse(plansFile)["levels"];
+    ASSERT_EQ(configuration->Levels().size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i)
+        EXPECT_EQ(configuration->Levels()[i].Name, plans[i]["name"].get<std::string>()) << "run tools/make-interface-sprites";
+}
+
+TEST_F(Gallery, LevelNamesAreOptionalAndMustBeText) {
+    const auto read = [](const char* text) {
+        engine::AssetFileContext ctx("configuration/Test.json");
+        return GalleryConfiguration::Read(engine::Json::parse(text), ctx);
+    };
+    const auto named = read(R"({"m_levels": [{"ID": "a", "Name": "Old Town"}, {"ID": "b"}]})");
+    EXPECT_EQ(named->Levels()[0].Name, "Old Town");
+    EXPECT_EQ(named->Levels()[1].Name, "");
+    try {
+        read(R"({"m_levels": [{"ID": "a", "Name": 7}]})");
+        ADD_FAILURE() << "a number is no name";
+    } catch (const engine::LoadError& e) {
+        EXPECT_EQ(e.where(), "configuration/Test.json/m_levels/0/Name");
+    }
 }

@@ -25,7 +25,8 @@ protected:
         Frames(20);
     }
     GalleryItem* Cell(int i) const { return gallery->GalleryItems()[static_cast<size_t>(i)].get(); }
-    std::string Score(int i) const { return std::string(Under<Text>(*Cell(i), "Score")->text()); }
+    std::string Score(int i) const { return std::string(Under<Text>(*Cell(i), "Caption/Score")->text()); }
+    std::string Name(int i) const { return std::string(Under<Text>(*Cell(i), "Caption/Name")->text()); }
     bool Locked(int i) const { return Under(*Cell(i), "Lock")->activeSelf(); }
     Button* Play() const { return Under<Button>(*gallery, "GalleryCanvas/GalleryMenu/Panel/PlayButton"); }
     Button* Close() const { return Under<Button>(*gallery, "GalleryCanvas/GalleryMenu/Panel/CloseButton"); }
@@ -61,8 +62,22 @@ TEST_F(GalleryScreen, CellsShowBestScoresAndUnlockTheLevelAfterEachPassedOne) {
             EXPECT_EQ(Locked(i), locked);
             EXPECT_EQ(Cell(i)->IsUnlocked(), !locked);
             EXPECT_EQ(Under<Image>(*Cell(i), "Icon")->color(), locked ? gallery->LockedItemColor() : Color::white());
+            EXPECT_EQ(Name(i), "Level " + std::to_string(i + 1)) << "a level without a name is called by its number";
         }
     }
+}
+
+TEST_F(GalleryScreen, CellsCallTheLevelsByTheirConfiguredNames) {
+    auto configuration = GalleryConfiguration::CreateFrom(std::vector<std::string>{"l0", "l1", "l2"}, {});
+    configuration->Levels()[0].Name = "First Push";
+    configuration->Levels()[2].Name = "Night Shift";
+    gallery->SetConfiguration(configuration);
+    Frames(2);
+    Open();
+    ASSERT_EQ(gallery->GalleryItems().size(), 3u);
+    EXPECT_EQ(Name(0), "First Push");
+    EXPECT_EQ(Name(1), "Level 2");
+    EXPECT_EQ(Name(2), "Night Shift");
 }
 
 TEST_F(GalleryScreen, OpeningSelectsAndTintsTheActiveLevel) {

@@ -3,7 +3,7 @@
 // rider, with the rider in the middle of the picture (between the title
 // and the button) and the gate behind; once the failed screen is up, it
 // stands over the road where the rider came off, looking out after a
-// rider gone over the edge.
+// rider gone over the edge at the figure resting on the ground there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,9 @@
 #include "engine/camera/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/graphics/environment.h"
+#include "engine/graphics/mesh_renderer.h"
+#include "game/level/end_screen_camera.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
@@ -116,6 +119,27 @@ TEST_F(EndScreenShot, AfterAFallOffTheEdgeTheRoadWhereTheRiderLeftIsInView) {
     EXPECT_GT(side, 0.0f) << "the drag to the right took the rider off the right edge";
     EXPECT_TRUE(InView(Seen(track->position() + track->right() * side))) << "the road where the rider came off";
     EXPECT_GT(Vector3::Dot(camera->forward(), track->right()) * side, 0.0f) << "looking out after the rider";
+
+    // The ground beyond the road is only drawn: the bones fall on through
+    // it, unseen, while the drawn figure rests on it, in the shot, for as
+    // long as the screen is up.
+    const engine::Environment* world = engine::Environment::current();
+    ASSERT_NE(world, nullptr);
+    const EndScreenCamera* shot = engine::GameObject::Find("EndScreenShot")->GetComponent<EndScreenCamera>();
+    ASSERT_TRUE(shot->fallenFigure().resting());
+    for (int i = 0; i < 180; ++i) session.Step();
+    EXPECT_LT(body->position().y, world->groundHeight() - 2.0f) << "the ragdoll's physics is left alone";
+    const engine::GameObject* figure = engine::GameObject::Find("FallenFigure");
+    ASSERT_NE(figure, nullptr);
+    std::vector<engine::MeshRenderer*> parts;
+    figure->GetComponentsInChildren(parts);
+    EXPECT_GE(parts.size(), 10u) << "head, torso, hips, arms and legs";
+    for (const engine::MeshRenderer* part : parts) {
+        const Vector3 at = part->transform()->position();
+        EXPECT_GT(at.y, world->groundHeight() - 0.05f) << part->gameObject()->name() << " above the ground";
+        EXPECT_LT(at.y, world->groundHeight() + 2.0f) << part->gameObject()->name() << " on the ground";
+        EXPECT_TRUE(InView(Seen(at))) << part->gameObject()->name() << " in the shot";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The shipped levels can be finished: the strong bot plays every level in
 // one session, completing each in turn. The human style is still one game
 // per seed: played twice it does the same, and its recording replays it.
-// The bot's road survey stays cheap.
+// The bot's road survey stays cheap, and a retry of a level does not probe
+// again what the attempt before it probed.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,9 @@
 #include "app/skater/headless_session.h"
 #include "engine/core/assets.h"
 #include "engine/storage/data_folder.h"
+#include "engine/core/time.h"
 #include "engine/storage/preferences.h"
+#include "game/level/level_manager.h"
 #include "tests/game/bot_session.h"
 
 namespace {
@@ -134,6 +137,49 @@ TEST_F(ShippedLevels, TheBotProbesTheRoadOnlyAsFarAsItLooksAndAFewRaysAMetre) {
     const double metres = attempts[0].distance + 41.0;  // ridden, and the look-ahead past the finish
     EXPECT_GT(rays, static_cast<long long>(metres)) << "at least one ray a metre";
     EXPECT_LT(rays, static_cast<long long>(8.0 * metres)) << "a sweep of every lane costs 33 a metre";
+}
+
+TEST_F(ShippedLevels, ARetryOfALevelProbesOnlyTheRoadTheAttemptBeforeDidNotReach) {
+    // The first attempt is ended a few seconds in; the bot restarts the
+    // level and finishes it. Together the two fire the rays of one run.
+    std::vector<long long> rays;  // per attempt: the bot's count starts again with each
+    std::vector<AttemptReport> attempts;
+    {
+        HeadlessSession session(Bot(2, 5, false));
+        ASSERT_TRUE(session.Start()) << session.error();
+        bool ended = false;
+        double riding = -1.0;
+        long long last = 0;
+        while (session.Step()) {
+            const long long now = session.autopilot()->groundRays();
+            if (now < last) rays.push_back(last);
+            last = now;
+            LevelManager* level = LevelManager::Instance();
+            if (!ended && level && level->IsContinue() && now > 0) {
+                if (riding < 0.0) riding = engine::Time::time();
+                if (engine::Time::time() - riding > 4.0) {
+                    level->LevelFailed();
+                    ended = true;
+                }
+            }
+        }
+        rays.push_back(last);
+        attempts = session.attempts();
+    }
+    ASSERT_EQ(attempts.size(), 2u);
+    ASSERT_EQ(rays.size(), 2u);
+    ASSERT_FALSE(attempts[0].completed);
+    ASSERT_TRUE(attempts[1].completed);
+    ASSERT_EQ(attempts[1].levelIndex, attempts[0].levelIndex);
+
+    FreshData("fresh");
+    long long fresh = 0;
+    const auto once = Play(Bot(1, 5, false), &fresh);
+    ASSERT_EQ(once.size(), 1u);
+    ASSERT_TRUE(once[0].completed);
+    EXPECT_GT(rays[0], 100) << "the first attempt probed some of the road";
+    // Within a metre or two of look-ahead: where each run stops probing.
+    EXPECT_NEAR(static_cast<double>(rays[0] + rays[1]), static_cast<double>(fresh), 20.0);
 }
 
 }  // namespace

@@ -239,3 +239,39 @@ TEST_F(Contacts, WarmStepsAllocateNothing) {
     EXPECT_LT(faller->position().y, 30.0f) << "a body kept moving";
     EXPECT_GT(world().bodyCount(), 10);
 }
+
+TEST_F(Contacts, PairsOfASleepingBodyHoldUntilItWakesAndLeaves) {
+    enum class Wake { Teleported, GroundDisabled, Pushed, VolumeMoved };
+    for (Wake wake : {Wake::Teleported, Wake::GroundDisabled, Wake::Pushed, Wake::VolumeMoved}) {
+        SCOPED_TRACE(static_cast<int>(wake));
+        Log log;
+        MeshCollider* ground = MakeGround();
+        BoxCollider* volume = MakeStaticBox("Volume", {0, 0.5f, 0}, {3, 2, 3}, true);
+        Listen(volume->gameObject(), log);
+        Rigidbody* box = MakeBox("Box", {0, 0.55f, 0});
+        auto* hits = box->gameObject()->AddComponent<ContactCounter>();
+        Run(200);
+        ASSERT_TRUE(box->IsSleeping());
+        EXPECT_EQ(log, (Log{"Volume:enter:Box"}));
+        EXPECT_EQ(hits->hits, 1) << "landed once";
+
+        log.clear();
+        Run(100);
+        EXPECT_TRUE(box->IsSleeping());
+        EXPECT_TRUE(log.empty()) << "asleep, its pairs neither end nor start again";
+        EXPECT_EQ(hits->hits, 1);
+
+        switch (wake) {
+            case Wake::Teleported: box->transform()->SetPosition({10, 0.5f, 0}); break;
+            case Wake::GroundDisabled: ground->SetEnabled(false); break;
+            case Wake::Pushed: box->AddForce({0, 0, 8}, ForceMode::VelocityChange); break;
+            case Wake::VolumeMoved: volume->transform()->SetPosition({20, 0.5f, 0}); break;
+        }
+        Run(60);
+        EXPECT_EQ(log, (Log{"Volume:exit:Box"}));
+
+        runtime.DestroyImmediate(ground->gameObject());
+        runtime.DestroyImmediate(volume->gameObject());
+        runtime.DestroyImmediate(box->gameObject());
+    }
+}

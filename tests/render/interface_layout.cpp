@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_mask_2d.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -40,10 +41,23 @@ bool CoversItsCanvas(const Graphic& g) {
            std::abs(own.xMax() - whole.xMax()) < kTouch && std::abs(own.yMax() - whole.yMax()) < kTouch;
 }
 
-void Walk(const Transform& node, const Canvas& owner, const std::string& parentPath, float minAlpha,
+// What a mask leaves of `r`; empty when nothing.
+Rect Intersect(Rect a, Rect b) {
+    const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+    const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
+}
+
+// `mask`: what the masks above let through (width 0: no mask yet).
+void Walk(const Transform& node, const Canvas& owner, const std::string& parentPath, float minAlpha, Rect mask,
           std::vector<VisibleElement>& out) {
     const GameObject& o = *node.gameObject();
     if (!o.activeInHierarchy()) return;
+    if (const RectMask2D* m = o.GetComponent<RectMask2D>(); m && m->enabled()) {
+        const Rect own = RectTransform::Of(const_cast<GameObject&>(o)).screenRect();
+        mask = mask.width > 0.0f ? Intersect(mask, own) : own;
+        if (mask.width <= 0.0f) return;
+    }
     if (const Canvas* c = o.GetComponent<Canvas>(); c && c != &owner) {
         if (!c->enabled() || c->sortingCanvas() == c) return;  // hidden, or walked as a canvas of its own
     }
@@ -55,6 +69,7 @@ void Walk(const Transform& node, const Canvas& owner, const std::string& parentP
             VisibleElement e;
             e.path = path;
             e.rect = g->rectTransform().screenRect();
+            if (mask.width > 0.0f) e.rect = Intersect(e.rect, mask);
             e.graphic = g;
             e.label = label;
             e.node = &node;
@@ -63,7 +78,7 @@ void Walk(const Transform& node, const Canvas& owner, const std::string& parentP
             if (e.rect.width > 0.0f && e.rect.height > 0.0f) out.push_back(e);
         }
     }
-    for (const Transform* child : node.children()) Walk(*child, owner, path, minAlpha, out);
+    for (const Transform* child : node.children()) Walk(*child, owner, path, minAlpha, mask, out);
 }
 
 bool IsAncestor(const Transform* ancestor, const Transform* node) {
@@ -95,7 +110,8 @@ std::vector<VisibleElement> VisibleInterface(float minAlpha) {
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
     for (const Canvas* c : canvases) {
         const Transform* parent = c->transform()->parent();
-        Walk(*c->transform(), *c, parent ? std::string(parent->gameObject()->name()) : std::string(), minAlpha, out);
+        Walk(*c->transform(), *c, parent ? std::string(parent->gameObject()->name()) : std::string(), minAlpha, Rect{},
+             out);
     }
     return out;
 }

@@ -10,9 +10,9 @@
 // descendants (a caption on its button), nor a backdrop that covers its
 // whole canvas (a dim behind a menu), nor an image that holds it entirely
 // (a panel behind its content). Everything else that shares more than a
-// sliver of area is an overlap, across canvases too. Masks are not
-// applied: an element scrolled out of a masked view counts where its
-// rectangle is, so scroll views are checked at rest.
+// sliver of area is an overlap, across canvases too. Masks apply: an
+// element counts for what its masked view shows of it, and not at all
+// when scrolled out of it.
 #include <string>
 #include <vector>
 

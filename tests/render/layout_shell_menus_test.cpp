@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "shell/ui/ui_element_type.h"
 #include "shell/ui/ui_module.h"
@@ -76,6 +77,24 @@ TEST_P(ShellLayout, EveryShellScreenStaysWhole) {
         Frames(90);
         ExpectSoundLayout(screen.name, screen.expected, screen.mayCross);
     }
+
+    // The settings panel: not drawn at rest, whole once its button opens it.
+    ui.HideAllUIElements(0.0f);
+    Frames(2);
+    ui.Show(UIElementType::MainMenu, 0.0f);
+    ui.Show(UIElementType::TotalCoinsText, 0.0f);
+    Frames(30);
+    EXPECT_EQ(FindElement(VisibleInterface(), "SettingsPanel/VibrationButton"), nullptr);
+    const GameObject* settings = GameObject::Find("SettingsButton");
+    ASSERT_NE(settings, nullptr);
+    const Rect button = settings->GetComponent<RectTransform>()->screenRect();
+    const Vector2 at{button.x + button.width / 2, button.y + button.height / 2};
+    runtime.input().PointerDown(at);
+    Frames(1);
+    runtime.input().PointerUp(at);
+    Frames(30);
+    ExpectSoundLayout("shell-settings-open", {"SettingsPanel/VibrationButton/Caption", "SettingsPanel/SoundButton/Caption",
+                                              "SettingsButton/Caption", "TotalCoins/Counter"});
 
     ui.HideAllUIElements(0.0f);
     Frames(2);

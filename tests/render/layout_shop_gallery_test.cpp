@@ -73,7 +73,7 @@ TEST_P(ShopGalleryLayout, TheGalleryStaysWhole) {
     Morvane::UI()->Show(UIElementType::GalleryMenu, 0.0f);
     Frames(60);
     ExpectSoundLayout("gallery",
-                      {"GalleryMenu/Panel/Title", "Panel/CloseButton/Caption", "ItemsGrid/GalleryItem/Score",
+                      {"GalleryMenu/Panel/Title", "Panel/CloseButton/Caption", "GalleryItem/Caption/Score", "GalleryItem/Caption/Name",
                        "PlayButton/Caption"},
                       {"GalleryItem/Lock"});  // a locked level's padlock sits on its picture
 }

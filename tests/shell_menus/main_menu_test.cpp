@@ -137,23 +137,68 @@ TEST_F(MainMenu, GalleryAndShopHideTheMenuAtOnceAndShowTheirScreenAQuarterSecond
     }
 }
 
-TEST_F(MainMenu, SettingsButtonSlidesThePanelAndShowingTheMenuClosesItWithoutASlide) {
+// What a player sees of the panel: whether it is drawn, how far it has
+// unrolled and how opaque its switches are.
+struct PanelLook {
+    bool drawn;
+    float unrolled;
+    float opacity;
+};
+
+TEST_F(MainMenu, SettingsPanelIsHiddenAtRestUnrollsOnItsButtonAndShowingTheMenuClosesItWithoutASlide) {
     ui->Show(UIElementType::MainMenu);
     Seconds(0.5);
-    Animation* panel = Find<Animation>(kPanel);
+    GameObject* panel = Object(kPanel);
+    Animation* slide = Find<Animation>("MenusCanvas/MainMenu");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(slide, nullptr);
+    Graphic* vibration = Find<Graphic>(kVibration);
+    const auto look = [&] {
+        return PanelLook{panel->activeInHierarchy(), panel->transform()->localScale().y,
+                         vibration->finalColor().a};
+    };
+
+    // At rest the panel is not drawn, and a tap where its switch would be
+    // reaches nothing.
+    EXPECT_FALSE(look().drawn);
+    const bool vibrating = Haptics::VibrationEnabled();
+    Tap(kVibration);
+    EXPECT_EQ(Haptics::VibrationEnabled(), vibrating);
+
     Tap(kSettings);
     EXPECT_TRUE(ui->SettingsPanelVisible());
-    EXPECT_TRUE(panel->IsPlaying("SettingsPanelShow"));
-    Seconds(0.5);
+    EXPECT_TRUE(slide->IsPlaying("SettingsPanelShow"));
+    const PanelLook opening = look();
+    EXPECT_TRUE(opening.drawn);
+    EXPECT_GT(opening.unrolled, 0.2f);
+    EXPECT_LT(opening.unrolled, 1.0f);
+    EXPECT_LT(opening.opacity, 1.0f);
+    Seconds(0.3);
+    const PanelLook open = look();
+    EXPECT_TRUE(open.drawn);
+    EXPECT_FLOAT_EQ(open.unrolled, 1.0f);
+    EXPECT_FLOAT_EQ(open.opacity, 1.0f);
+    Tap(kVibration);  // drawn where it is tapped
+    EXPECT_NE(Haptics::VibrationEnabled(), vibrating);
+    Tap(kVibration);
+
     Tap(kSettings);
     EXPECT_FALSE(ui->SettingsPanelVisible());
-    EXPECT_TRUE(panel->IsPlaying("SettingsPanelHide") || panel->GetState("SettingsPanelHide")->time() > 0.0f);
+    EXPECT_TRUE(slide->IsPlaying("SettingsPanelHide"));
+    const PanelLook closing = look();
+    EXPECT_TRUE(closing.drawn);
+    EXPECT_LT(closing.unrolled, 1.0f);
+    Seconds(0.3);
+    EXPECT_FALSE(look().drawn);
 
     Tap(kSettings);
     ASSERT_TRUE(ui->SettingsPanelVisible());
     ui->Show(UIElementType::MainMenu);  // already visible: the extras run again
     EXPECT_FALSE(ui->SettingsPanelVisible());
-    EXPECT_FLOAT_EQ(panel->GetState("SettingsPanelHide")->normalizedTime(), 1.0f);
+    EXPECT_FLOAT_EQ(slide->GetState("SettingsPanelHide")->normalizedTime(), 1.0f);
+    Frames(1);  // gone on the next frame, with no slide drawn between
+    EXPECT_FALSE(look().drawn);
+    EXPECT_FALSE(slide->isPlaying());
 }
 
 TEST_F(MainMenu, VibrationSwitchTintsItsButtonPersistsAndSoundsByItsNewState) {

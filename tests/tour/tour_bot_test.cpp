@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 
 #include "app/skater/headless_session.h"
 #include "engine/core/assets.h"
@@ -34,7 +35,7 @@ class TourBot : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        base_ = std::filesystem::temp_directory_path() / ("skater-tour-bot-" + std::string(test->name()));
+        base_ = std::filesystem::temp_directory_path() / ("skater-tour-bot-" + std::to_string(::getpid()) + "-" + test->name());
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / tour::kTourDataFolder);
         engine::DataFolder::SetPath(base_);

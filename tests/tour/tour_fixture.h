@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "engine/core/transform.h"
 #include "engine/render/png_file.h"
@@ -44,7 +45,7 @@ protected:
         if (IsSkipped()) return;
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         base_ = std::filesystem::temp_directory_path() /
-                ("skater-tour-" + std::string(test->test_suite_name()) + "-" + test->name());
+                ("skater-tour-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
         std::filesystem::remove_all(base_);
         std::filesystem::create_directories(base_ / tour::kTourDataFolder);
         DataFolder::SetPath(base_);
