@@ -9,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/math/mathf.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/host_index.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
@@ -30,22 +31,52 @@ void Canvas::OnDisable() {
 RectTransform& Canvas::rectTransform() const { return RectTransform::Of(*gameObject()); }
 
 namespace {
-Canvas* EnabledCanvasOn(const GameObject& o) {
-    Canvas* c = o.GetComponent<Canvas>();
-    return c && c->enabled() ? c : nullptr;
+// Never destroyed: components may outlive static destruction order.
+HostIndex& Canvases() {
+    static HostIndex& index = *new HostIndex;
+    return index;
+}
+
+HostIndex& Scalers() {
+    static HostIndex& index = *new HostIndex;
+    return index;
+}
+
+const CanvasScaler* ScalerOn(const GameObject& o) {
+    // A destroyed scaler lingers only on an object on its way out (then
+    // inactive), and an object may carry several: GetComponent decides then.
+    if (o.activeInHierarchy())
+        if (const Component* sole = Scalers().SoleMemberOn(o)) return static_cast<const CanvasScaler*>(sole);
+    return Scalers().MayHost(o) ? o.GetComponent<CanvasScaler>() : nullptr;
 }
 }  // namespace
 
+Canvas::Canvas() { Canvases().Add(*this); }
+Canvas::~Canvas() { Canvases().Remove(*this); }
+
+Canvas* Canvas::EnabledOn(const GameObject& object) {
+    if (!Canvases().MayHost(object)) return nullptr;
+    Canvas* c = object.GetComponent<Canvas>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+Canvas* Canvas::InParents(const GameObject& object) {
+    for (const Transform* t = object.transform(); t; t = t->parent())
+        if (Canvases().MayHost(*t->gameObject()))
+            if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) return c;
+    return nullptr;
+}
+
 bool Canvas::isRootCanvas() const {
     for (Transform* t = transform()->parent(); t; t = t->parent())
-        if (EnabledCanvasOn(*t->gameObject())) return false;
+        if (EnabledOn(*t->gameObject())) return false;
     return true;
 }
 
 Canvas* Canvas::rootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
     for (Transform* t = transform()->parent(); t; t = t->parent())
-        if (Canvas* c = EnabledCanvasOn(*t->gameObject())) root = c;
+        if (Canvas* c = EnabledOn(*t->gameObject())) root = c;
     return root;
 }
 
@@ -54,7 +85,7 @@ const Canvas* Canvas::sortingCanvas() const {
     while (!c->overrideSorting_) {
         const Canvas* above = nullptr;
         for (Transform* t = c->transform()->parent(); t && !above; t = t->parent())
-            above = EnabledCanvasOn(*t->gameObject());
+            above = EnabledOn(*t->gameObject());
         if (!above) break;
         c = above;
     }
@@ -67,7 +98,7 @@ float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
     const InputState& input = Runtime::Current().input();
     const Vector2 screen{static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
-    const CanvasScaler* scaler = root->gameObject()->GetComponent<CanvasScaler>();
+    const CanvasScaler* scaler = ScalerOn(*root->gameObject());
     return scaler && scaler->enabled() ? scaler->ScaleFactorFor(screen) : 1.0f;
 }
 
@@ -90,6 +121,9 @@ bool Canvas::UpdateRootRect() {
 }
 
 void Canvas::ForceUpdateCanvases() { UISystem::Get().UpdateLayout(); }
+
+CanvasScaler::CanvasScaler() { Scalers().Add(*this); }
+CanvasScaler::~CanvasScaler() { Scalers().Remove(*this); }
 
 void CanvasScaler::DeclareFields(Fields<CanvasScaler>& f) {
     f("uiScaleMode", &CanvasScaler::mode_)("referenceResolution", &CanvasScaler::referenceResolution_)(

@@ -16,6 +16,15 @@ class RectTransform;
 class Canvas : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
+    Canvas();
+    ~Canvas() override;
+
+    // The enabled canvas on the object, or null: GetComponent, quicker.
+    static Canvas* EnabledOn(const GameObject& object);
+    // The nearest canvas on the object or above it, enabled or not:
+    // GetComponentInParent, quicker.
+    static Canvas* InParents(const GameObject& object);
+
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
     bool overrideSorting() const { return overrideSorting_; }

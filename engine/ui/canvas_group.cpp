@@ -4,10 +4,28 @@
 #include "engine/core/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/math/mathf.h"
+#include "engine/ui/host_index.h"
 
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(CanvasGroup);
+
+namespace {
+// Never destroyed: components may outlive static destruction order.
+HostIndex& Groups() {
+    static HostIndex& index = *new HostIndex;
+    return index;
+}
+}  // namespace
+
+CanvasGroup::CanvasGroup() { Groups().Add(*this); }
+CanvasGroup::~CanvasGroup() { Groups().Remove(*this); }
+
+const CanvasGroup* CanvasGroup::EnabledOn(const GameObject& object) {
+    if (!Groups().MayHost(object)) return nullptr;
+    const CanvasGroup* g = object.GetComponent<CanvasGroup>();
+    return g && g->enabled() ? g : nullptr;
+}
 
 void CanvasGroup::DeclareFields(Fields<CanvasGroup>& f) {
     f("alpha", &CanvasGroup::alpha_)("blocksRaycasts", &CanvasGroup::blocksRaycasts_)(
@@ -19,8 +37,8 @@ void CanvasGroup::SetAlpha(float alpha) { alpha_ = alpha != alpha ? 0.0f : Mathf
 CanvasGroup::Effect CanvasGroup::EffectOn(const GameObject& object) {
     Effect e;
     for (const Transform* t = object.transform(); t; t = t->parent()) {
-        const CanvasGroup* g = t->gameObject()->GetComponent<CanvasGroup>();
-        if (!g || !g->enabled()) continue;
+        const CanvasGroup* g = EnabledOn(*t->gameObject());
+        if (!g) continue;
         e.alpha *= g->alpha_;
         e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts_;
         e.interactable = e.interactable && g->interactable_;

@@ -10,6 +10,9 @@ namespace engine {
 class CanvasGroup : public Component {
     ENGINE_COMPONENT(CanvasGroup)
 public:
+    CanvasGroup();
+    ~CanvasGroup() override;
+
     float alpha() const { return alpha_; }
     void SetAlpha(float alpha);  // clamped to 0..1
     bool blocksRaycasts() const { return blocksRaycasts_; }
@@ -26,6 +29,8 @@ public:
         bool interactable = true;
     };
     static Effect EffectOn(const GameObject& object);
+    // The enabled group on the object, or null: GetComponent, quicker.
+    static const CanvasGroup* EnabledOn(const GameObject& object);
 
     static void DeclareFields(Fields<CanvasGroup>& f);
 

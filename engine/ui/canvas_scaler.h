@@ -13,9 +13,13 @@
 
 namespace engine {
 
-class CanvasScaler : public Component {
+// Final: a root canvas finds its scaler through an index of live scalers.
+class CanvasScaler final : public Component {
     ENGINE_COMPONENT(CanvasScaler)
 public:
+    CanvasScaler();
+    ~CanvasScaler() override;
+
     enum class ScaleMode : int32_t { ConstantPixelSize, ScaleWithScreenSize };
     enum class ScreenMatchMode : int32_t { MatchWidthOrHeight, Expand, Shrink };
 

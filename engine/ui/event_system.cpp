@@ -57,7 +57,7 @@ GameObject* HitInSubtree(Transform& t, Vector2 point, const Canvas& owner, bool 
         if (!c->enabled()) return nullptr;
         if (c->sortingCanvas() == c) return nullptr;  // sorts on its own
     }
-    if (auto* g = o.GetComponent<CanvasGroup>(); g && g->enabled())
+    if (const CanvasGroup* g = CanvasGroup::EnabledOn(o))
         groupsBlock = (g->ignoreParentGroups() ? true : groupsBlock) && g->blocksRaycasts();
     if (auto* mask = o.GetComponent<RectMask2D>(); mask && mask->enabled()) {
         if (auto* rt = o.GetComponent<RectTransform>(); rt && !RectTransformUtility::RectangleContainsScreenPoint(*rt, point))
@@ -76,8 +76,8 @@ GameObject* HitInSubtree(Transform& t, Vector2 point, const Canvas& owner, bool 
 bool GroupsAboveBlock(const Transform& t) {
     bool block = true;
     for (const Transform* p = t.parent(); p; p = p->parent()) {
-        const CanvasGroup* g = p->gameObject()->GetComponent<CanvasGroup>();
-        if (!g || !g->enabled()) continue;
+        const CanvasGroup* g = CanvasGroup::EnabledOn(*p->gameObject());
+        if (!g) continue;
         block = block && g->blocksRaycasts();
         if (g->ignoreParentGroups()) break;
     }

@@ -16,7 +16,7 @@ RectTransform& Graphic::rectTransform() const { return RectTransform::Of(*gameOb
 
 Canvas* Graphic::canvas() const {
     for (const Transform* t = transform(); t; t = t->parent())
-        if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) return c;
+        if (Canvas* c = Canvas::EnabledOn(*t->gameObject())) return c;
     return nullptr;
 }
 

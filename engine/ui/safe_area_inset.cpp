@@ -18,7 +18,7 @@ void SafeAreaInset::DeclareFields(Fields<SafeAreaInset>&) {}
 void SafeAreaInset::LateUpdate() {
     const InputState& input = Runtime::Current().input();
     const Vector2 screen{static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
-    const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+    const Canvas* canvas = Canvas::InParents(*gameObject());
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     if (screen == screen_ && input.safeArea() == safeArea_ && scale == scale_) return;
     Refresh();
@@ -30,7 +30,7 @@ void SafeAreaInset::Refresh() {
     const InputState& input = Runtime::Current().input();
     screen_ = {static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
     safeArea_ = input.safeArea();
-    const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+    const Canvas* canvas = Canvas::InParents(*gameObject());
     scale_ = canvas ? canvas->scaleFactor() : 1.0f;
     const float units = scale_ > 0.0f ? 1.0f / scale_ : 1.0f;
 

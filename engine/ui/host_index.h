@@ -1,0 +1,40 @@
+#pragma once
+// Which objects carry a component of one type. Parent walks ask it first,
+// so that the objects carrying none (most of a tree) cost a lookup rather
+// than a GetComponent, which casts every component on the object. A
+// component joins in its constructor and leaves in its destructor, so the
+// index can never miss one, whatever happens to the hierarchy in between.
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+
+class HostIndex {
+public:
+    void Add(const Component& member);
+    void Remove(const Component& member);
+    // False only when no member is on the object; true means "look".
+    bool MayHost(const GameObject& object) const;
+    // The member on the object when it carries exactly one, else null (none,
+    // several, or owners not known yet).
+    const Component* SoleMemberOn(const GameObject& object) const;
+
+private:
+    std::vector<const Component*> members_;
+    struct Host {
+        const GameObject* object;
+        const Component* member;
+    };
+    // False when some member's owner is not known yet.
+    bool Refresh() const;
+    std::pair<const Host*, const Host*> HostsOf(const GameObject& object) const;
+
+    // The members by owner, rebuilt on the first ask after a change.
+    mutable std::vector<Host> hosts_;
+    mutable bool stale_ = false;
+};
+
+}  // namespace engine
