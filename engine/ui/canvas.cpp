@@ -42,13 +42,6 @@ HostIndex& Scalers() {
     return index;
 }
 
-const CanvasScaler* ScalerOn(const GameObject& o) {
-    // A destroyed scaler lingers only on an object on its way out (then
-    // inactive), and an object may carry several: GetComponent decides then.
-    if (o.activeInHierarchy())
-        if (const Component* sole = Scalers().SoleMemberOn(o)) return static_cast<const CanvasScaler*>(sole);
-    return Scalers().MayHost(o) ? o.GetComponent<CanvasScaler>() : nullptr;
-}
 }  // namespace
 
 Canvas::Canvas() { Canvases().Add(*this); }
@@ -98,7 +91,7 @@ float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
     const InputState& input = Runtime::Current().input();
     const Vector2 screen{static_cast<float>(input.screenWidth()), static_cast<float>(input.screenHeight())};
-    const CanvasScaler* scaler = ScalerOn(*root->gameObject());
+    const CanvasScaler* scaler = Scalers().Find<CanvasScaler>(*root->gameObject());
     return scaler && scaler->enabled() ? scaler->ScaleFactorFor(screen) : 1.0f;
 }
 

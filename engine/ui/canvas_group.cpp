@@ -22,8 +22,7 @@ CanvasGroup::CanvasGroup() { Groups().Add(*this); }
 CanvasGroup::~CanvasGroup() { Groups().Remove(*this); }
 
 const CanvasGroup* CanvasGroup::EnabledOn(const GameObject& object) {
-    if (!Groups().MayHost(object)) return nullptr;
-    const CanvasGroup* g = object.GetComponent<CanvasGroup>();
+    const CanvasGroup* g = Groups().Find<CanvasGroup>(object);
     return g && g->enabled() ? g : nullptr;
 }
 

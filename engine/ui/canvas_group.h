@@ -7,7 +7,8 @@
 
 namespace engine {
 
-class CanvasGroup : public Component {
+// Final: found through an index of live groups.
+class CanvasGroup final : public Component {
     ENGINE_COMPONENT(CanvasGroup)
 public:
     CanvasGroup();

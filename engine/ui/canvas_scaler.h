@@ -13,7 +13,7 @@
 
 namespace engine {
 
-// Final: a root canvas finds its scaler through an index of live scalers.
+// Final: found through an index of live scalers.
 class CanvasScaler final : public Component {
     ENGINE_COMPONENT(CanvasScaler)
 public:

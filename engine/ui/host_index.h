@@ -4,13 +4,13 @@
 // than a GetComponent, which casts every component on the object. A
 // component joins in its constructor and leaves in its destructor, so the
 // index can never miss one, whatever happens to the hierarchy in between.
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-namespace engine {
+#include "engine/core/game_object.h"
 
-class Component;
-class GameObject;
+namespace engine {
 
 class HostIndex {
 public:
@@ -21,6 +21,9 @@ public:
     // The member on the object when it carries exactly one, else null (none,
     // several, or owners not known yet).
     const Component* SoleMemberOn(const GameObject& object) const;
+    // GetComponent<T>, quicker, for a final T whose members join this index.
+    template <class T>
+    T* Find(const GameObject& object) const;
 
 private:
     std::vector<const Component*> members_;
@@ -36,5 +39,16 @@ private:
     mutable std::vector<Host> hosts_;
     mutable bool stale_ = false;
 };
+
+template <class T>
+T* HostIndex::Find(const GameObject& object) const {
+    // Final, so no subclass hook can run while a destroyed member is still
+    // listed. Such a member lingers only on an object on its way out (then
+    // inactive), and an object may carry several: GetComponent decides then.
+    static_assert(std::is_final_v<T>);
+    if (object.activeInHierarchy())
+        if (const Component* sole = SoleMemberOn(object)) return static_cast<T*>(const_cast<Component*>(sole));
+    return MayHost(object) ? object.GetComponent<T>() : nullptr;
+}
 
 }  // namespace engine

@@ -50,6 +50,8 @@ TEST_F(ParentLookupTest, GroupEffectFollowsEveryKindOfChange) {
         {"outer becomes interactable", [](Tree& t) { t.outerGroup->SetInteractable(true); }, 0.4f, true},
         {"add a group in the middle",
          [](Tree& t) { t.middle->gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.5f); }, 0.2f, false},
+        {"a second group on one object stays unseen",
+         [](Tree& t) { t.inner->gameObject()->AddComponent<CanvasGroup>()->SetAlpha(0.1f); }, 0.4f, false},
         {"add a group on the leaf itself",
          [](Tree& t) {
              auto* g = t.button->gameObject()->AddComponent<CanvasGroup>();
