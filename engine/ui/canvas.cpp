@@ -41,7 +41,6 @@ HostIndex& Scalers() {
     static HostIndex& index = *new HostIndex;
     return index;
 }
-
 }  // namespace
 
 Canvas::Canvas() { Canvases().Add(*this); }

@@ -7,6 +7,13 @@
 
 namespace engine {
 
+namespace {
+struct ByObject {
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const { return std::less<>()(a.object, b.object); }
+};
+}  // namespace
+
 void HostIndex::Add(const Component& member) {
     members_.push_back(&member);
     stale_ = true;
@@ -24,15 +31,13 @@ bool HostIndex::Refresh() const {
         if (!m->gameObject()) return false;  // built, not attached yet
         hosts_.push_back({m->gameObject(), m});
     }
-    std::sort(hosts_.begin(), hosts_.end(),
-              [](const Host& a, const Host& b) { return std::less<>()(a.object, b.object); });
+    std::sort(hosts_.begin(), hosts_.end(), ByObject());
     stale_ = false;
     return true;
 }
 
 std::pair<const HostIndex::Host*, const HostIndex::Host*> HostIndex::HostsOf(const GameObject& object) const {
-    const auto range = std::equal_range(hosts_.begin(), hosts_.end(), Host{&object, nullptr},
-                                        [](const Host& a, const Host& b) { return std::less<>()(a.object, b.object); });
+    const auto range = std::equal_range(hosts_.begin(), hosts_.end(), Host{&object, nullptr}, ByObject());
     return {hosts_.data() + (range.first - hosts_.begin()), hosts_.data() + (range.second - hosts_.begin())};
 }
 
