@@ -51,20 +51,28 @@ void FrameRenderer::Draw(int width, int height) {
     // The scene keeps the full picture's shape, so the camera projects the
     // same whatever size the world is drawn at.
     (smaller ? worldTarget_ : target_).Bind();
-    scene_->Draw(target_.width(), target_.height());
-    worldSize_ = smaller ? world : PixelSize{target_.width(), target_.height()};
+    scene_->DrawShadows(target_.width(), target_.height());
     timings_.sceneSeconds = SecondsSince(start);
+    // Laid out while the driver renders the shadow map, which the world
+    // waits for.
     const auto interfaceStart = std::chrono::steady_clock::now();
     interface_->Prepare();
+    passTimer_.Mark(RenderPass::Interface);
+    timings_.interfaceSeconds = SecondsSince(interfaceStart);
+    const auto worldStart = std::chrono::steady_clock::now();
+    scene_->DrawWorld();
+    worldSize_ = smaller ? world : PixelSize{target_.width(), target_.height()};
+    timings_.sceneSeconds += SecondsSince(worldStart);
     if (smaller) {
         composed_ = false;
     } else {
+        const auto submitStart = std::chrono::steady_clock::now();
         target_.Bind();
         interface_->Submit(target_.width(), target_.height());
         passTimer_.Mark(RenderPass::Interface);
         composed_ = true;
+        timings_.interfaceSeconds += SecondsSince(submitStart);
     }
-    timings_.interfaceSeconds = SecondsSince(interfaceStart);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++framesDrawn_;
 }

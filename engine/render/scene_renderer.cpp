@@ -38,6 +38,8 @@ constexpr int kShadowMapSize = 1024;
 // far ahead of the camera its middle lies.
 constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
+// How far along the light a shadow is taken to reach from what casts it.
+constexpr float kShadowLength = 20.0f;
 // Meshes bigger than this (road ribbons, the ground) receive shadows but
 // cast none: they lie flat under everything else.
 constexpr float kLargestCaster = 40.0f;
@@ -123,6 +125,16 @@ std::vector<unsigned char> ValueNoise(int size) {
 bool SphereInView(const glm::vec4 planes[6], glm::vec3 centre, float radius) {
     for (int i = 0; i < 6; ++i)
         if (glm::dot(glm::vec3(planes[i]), centre) + planes[i].w < -radius) return false;
+    return true;
+}
+
+// Whether a sphere moved from `a` to `b` may cross the view volume: false
+// only when both ends lie wholly outside one plane.
+bool SweptSphereInView(const glm::vec4 planes[6], glm::vec3 a, glm::vec3 b, float radius) {
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 n(planes[i]);
+        if (glm::dot(n, a) + planes[i].w < -radius && glm::dot(n, b) + planes[i].w < -radius) return false;
+    }
     return true;
 }
 
@@ -281,7 +293,8 @@ void SceneRenderer::ReadLighting(const Environment* environment, float farPlane)
     }
 }
 
-void SceneRenderer::Draw(int width, int height) {
+void SceneRenderer::DrawShadows(int width, int height) {
+    worldPending_ = false;
     meshDraws_ = drawCalls_ = culled_ = 0;
     triangles_ = casterTriangles_ = 0;
     opaque_.clear();
@@ -306,6 +319,7 @@ void SceneRenderer::Draw(int width, int height) {
     }
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
     const Environment* environment = registry ? registry->environment() : nullptr;
+    environment_ = environment;
     ReadLighting(environment, camera->farClipPlane());
     FrustumPlanes(view_.viewProjection, frustum_);
 
@@ -313,7 +327,44 @@ void SceneRenderer::Draw(int width, int height) {
     const float now = static_cast<float>(time.time) + time.deltaTime;  // the trail service's clock
     if (shadowMode_ == ShadowMode::Blob && environment) BuildBlobShadows();
     effectRanges_[kRibbons] = effectVertices_.size();
-    CollectRenderers(now);
+    const bool shadows = shadowMode_ == ShadowMode::Map && environment && lighting_.shadowStrength > 0.0f;
+    if (shadows) {
+        // The shaded square lies on the ground ahead of the camera.
+        glm::vec3 ahead(view_.forward.x, 0.0f, view_.forward.z);
+        ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
+        const glm::vec3 focus = Vec(view_.position) + ahead * kShadowReach - glm::vec3(0, 2.0f, 0);
+        shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
+    }
+    CollectRenderers(now, shadows);
+
+    // Copies of one mesh with one material side by side, to draw as one.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
+    });
+    std::sort(transparent_.begin(), transparent_.end(),
+              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+    std::sort(casters_.begin(), casters_.end(), [](const MeshDraw& a, const MeshDraw& b) { return a.mesh < b.mesh; });
+
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+    BuildInstances();
+    Mark(RenderPass::Gather);
+    if (shadows) {
+        DrawShadowMap();
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target_));
+        glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        shadowsDrawn_ = true;
+        Mark(RenderPass::Shadows);
+    }
+    worldPending_ = true;
+}
+
+void SceneRenderer::DrawWorld() {
+    if (!worldPending_) return;
+    worldPending_ = false;
+    Runtime& runtime = Runtime::Current();
+    const Environment* environment = environment_;
+    const TimeState& time = runtime.time();
     const ParticleService* particles = runtime.FindService<ParticleService>();
     // Streaks with the ribbons, then round spots, then glints.
     for (int pass = 0; pass < 3; ++pass) {
@@ -326,41 +377,6 @@ void SceneRenderer::Draw(int width, int height) {
                 BuildParticles(*system);
     }
     effectRanges_[kEnd] = effectVertices_.size();
-
-    // Copies of one mesh with one material side by side, to draw as one.
-    std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
-        return a.mesh != b.mesh ? a.mesh < b.mesh : a.material < b.material;
-    });
-    std::sort(transparent_.begin(), transparent_.end(),
-              [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
-
-    GLint target = 0, viewport[4] = {0, 0, width, height};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const bool shadows = shadowMode_ == ShadowMode::Map && environment && lighting_.shadowStrength > 0.0f;
-    glm::vec3 focus(0.0f);
-    if (shadows) {
-        glm::vec3 ahead(view_.forward.x, 0.0f, view_.forward.z);
-        ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0, 0, 1);
-        focus = Vec(view_.position) + ahead * kShadowReach - glm::vec3(0, 2.0f, 0);
-        // What can throw a shadow into the shaded square: near it, not too big.
-        for (const MeshDraw& d : opaque_) {
-            const glm::vec3 centre = glm::vec3(d.model[3]);
-            if (d.mesh->radius <= kLargestCaster && !IsUnlit(d.material) &&
-                glm::length(glm::vec2(centre.x - focus.x, centre.z - focus.z)) < kShadowRadius * 1.6f)
-                casters_.push_back(d);
-        }
-    }
-    BuildInstances();
-    Mark(RenderPass::Gather);
-    if (shadows) {
-        shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
-        DrawShadowMap();
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        shadowsDrawn_ = true;
-        Mark(RenderPass::Shadows);
-    }
 
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -511,10 +527,12 @@ void SceneRenderer::DrawGround(const Environment& e, float time) {
     glBindVertexArray(0);
 }
 
-void SceneRenderer::CollectRenderers(float now) {
+void SceneRenderer::CollectRenderers(float now, bool shadows) {
     const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
     if (!registry) return;
     const glm::vec3 eye = Vec(view_.position);
+    const float sunLength = glm::length(lighting_.direction);
+    const glm::vec3 shadowReach = sunLength > 1e-6f ? lighting_.direction * (kShadowLength / sunLength) : glm::vec3(0);
     for (const Renderer* r : registry->renderers()) {
         if (!r || !r->isActiveAndEnabled()) continue;
         if (const auto* trail = dynamic_cast<const TrailRenderer*>(r)) {
@@ -533,13 +551,21 @@ void SceneRenderer::CollectRenderers(float now) {
         const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                       glm::length(glm::vec3(model[2]))});
         const float radius = gpu->radius * scale;
-        if (glm::length(centre - eye) - radius > lighting_.drawDistance || !SphereInView(frustum_, centre, radius)) {
-            ++culled_;
-            continue;
-        }
+        const bool seeThrough = color.a < 0.999f;
+        const bool inView =
+            glm::length(centre - eye) - radius <= lighting_.drawDistance && SphereInView(frustum_, centre, radius);
+        // What can throw a shadow into the shaded square: solid, lit, not
+        // too big, and in view or with a shadow that may reach it.
+        const bool caster =
+            shadows && !seeThrough && radius <= kLargestCaster && !IsUnlit(material) &&
+            shadowMap_.Reaches(centre, radius) &&
+            (inView || SweptSphereInView(frustum_, centre, centre + shadowReach, radius));
+        if (!inView) ++culled_;
+        if (!inView && !caster) continue;
         const Vector3 offset = meshRenderer->transform()->position() - view_.position;
         const MeshDraw draw{meshRenderer, gpu, material, color, Vector3::Dot(offset, view_.forward), model, 0};
-        (color.a < 0.999f ? transparent_ : opaque_).push_back(draw);
+        if (inView) (seeThrough ? transparent_ : opaque_).push_back(draw);
+        if (caster) casters_.push_back(draw);
     }
 }
 

@@ -56,7 +56,16 @@ public:
     bool Init(TextureCache& textures, std::string* error);
     // Draws into the bound target's viewport, seen at the shape of a
     // `width` × `height` picture.
-    void Draw(int width, int height);
+    void Draw(int width, int height) {
+        DrawShadows(width, height);
+        DrawWorld();
+    }
+    // Draw in two halves, for a caller with processor work to do while the
+    // driver renders the shadow map: DrawShadows chooses what to draw and
+    // draws the shadow map, leaving the target bound as it found it;
+    // DrawWorld then draws the scene into that target.
+    void DrawShadows(int width, int height);
+    void DrawWorld();
 
     // Map by default; blob shadows when asked for, or when the driver
     // cannot draw into a depth texture.
@@ -112,7 +121,9 @@ private:
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
     void DrawShadowMap();
-    void CollectRenderers(float now);
+    // The meshes in view, and with `shadows` those that cast into the
+    // shadow map as fitted.
+    void CollectRenderers(float now, bool shadows);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
@@ -167,6 +178,9 @@ private:
 
     CameraView view_;
     Lighting lighting_;
+    const Environment* environment_ = nullptr;  // between the two halves of Draw
+    int target_ = 0, viewport_[4] = {0, 0, 1, 1};
+    bool worldPending_ = false;
     glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_, casters_;
     std::vector<Instance> instances_;

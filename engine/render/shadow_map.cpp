@@ -49,6 +49,8 @@ void ShadowMap::Fit(glm::vec3 lightDirection, glm::vec3 focus, float radius) {
     const glm::vec3 dir = glm::normalize(lightDirection);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const float depthReach = radius * 4.0f;
+    radius_ = radius > 0.0f ? radius : 1.0f;
+    depthReach_ = depthReach > 0.0f ? depthReach : 1.0f;
     glm::mat4 view = glm::lookAtLH(glm::vec3(0.0f), dir, up);
     // Snap the focus to whole texels in the sun's view.
     const float texel = 2.0f * radius / static_cast<float>(size_ > 0 ? size_ : 1);
@@ -61,6 +63,14 @@ void ShadowMap::Fit(glm::vec3 lightDirection, glm::vec3 focus, float radius) {
     glm::mat4 bias(0.5f);
     bias[3] = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
     shadowMatrix_ = bias * lightViewProjection_;
+}
+
+bool ShadowMap::Reaches(glm::vec3 centre, float radius) const {
+    // Clip space of an orthographic view: one unit is the square's half
+    // side across, the depth reach along the light.
+    const glm::vec4 p = lightViewProjection_ * glm::vec4(centre, 1.0f);
+    const float across = 1.0f + radius / radius_, along = 1.0f + radius / depthReach_;
+    return std::abs(p.x) <= across && std::abs(p.y) <= across && std::abs(p.z) <= along;
 }
 
 void ShadowMap::Begin() const {

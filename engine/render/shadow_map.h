@@ -24,6 +24,10 @@ public:
     // `focus` the middle of the shaded square, `radius` half its side.
     void Fit(glm::vec3 lightDirection, glm::vec3 focus, float radius);
     const glm::mat4& lightViewProjection() const { return lightViewProjection_; }
+    // Whether a sphere in the world may draw into the map as fitted: its
+    // shadow falls inside the square (seen along the light) and it lies
+    // within the map's depth range.
+    bool Reaches(glm::vec3 centre, float radius) const;
     // World to shadow-map texture coordinates and depth (0-1).
     const glm::mat4& shadowMatrix() const { return shadowMatrix_; }
 
@@ -36,6 +40,7 @@ private:
     unsigned framebuffer_ = 0;
     unsigned depth_ = 0;
     int size_ = 0;
+    float radius_ = 1.0f, depthReach_ = 4.0f;
     glm::mat4 lightViewProjection_{1.0f};
     glm::mat4 shadowMatrix_{1.0f};
 };

@@ -9,6 +9,7 @@
 #include "engine/fx/particle_system.h"
 #include "engine/fx/trail_renderer.h"
 #include "engine/graphics/directional_light.h"
+#include "engine/graphics/environment.h"
 #include "engine/graphics/material.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/shader.h"
@@ -221,6 +222,36 @@ TEST_F(SceneTest, MeshesUploadOnceAndAgainOnlyWhenTheyChange) {
     mesh->indices.push_back(99);  // broken: not drawn, not crashed
     Frames(1);
     EXPECT_EQ(renderer_->scene().lastMeshDraws(), 0);
+}
+
+// A pillar off to the side of the view, the sun low beyond it: its shadow
+// lies across the ground in view. A pillar far down the road casts nothing
+// there and is left out of the shadow map.
+TEST_F(SceneTest, WhatIsOutOfViewStillShadowsTheGroundInViewAndWhatCannotReachItIsNotDrawnForShadows) {
+    MakeCamera({0, 6, -2}, {60, 0, 0});
+    GameObject* world = GameObject::Create("Environment");
+    auto* environment = world->AddComponent<Environment>();
+    environment->SetSun(Color::white(), 1.0f, 30.0f, 90.0f);  // low, from the right of the view
+    environment->SetShadowStrength(0.8f);
+    // Too big to cast: it only receives.
+    MakeShape(Mesh::Box({100, 0.2f, 100}), {0.8f, 0.8f, 0.8f, 1}, {0, -0.1f, 0});
+    const Vector3 ground = {0, 0, 6.0f / std::tan(60.0f * Mathf::Deg2Rad) - 2.0f};  // under the view's middle
+    MeshRenderer& near = MakeShape(Mesh::Box({1, 8, 1}), Color::white(), {9, 4, ground.z});
+    MakeShape(Mesh::Box({1, 8, 1}), Color::white(), {9, 4, 90});  // far down the road
+    const int boxTriangles = Mesh::Box().triangleCount();
+
+    near.SetEnabled(false);
+    Frames(1);
+    const Vector3 middle = Camera::main()->WorldToScreenPoint(ground);
+    const int unshadowed = AtScreen(middle.x, middle.y).brightness();
+    EXPECT_EQ(renderer_->scene().lastCasterTriangles(), 0) << "the far pillar's shadow cannot reach the view";
+
+    near.SetEnabled(true);
+    Frames(1);
+    ASSERT_EQ(renderer_->scene().lastMeshDraws(), 1) << "only the ground is in view";
+    EXPECT_EQ(renderer_->scene().lastCasterTriangles(), boxTriangles);
+    EXPECT_LT(AtScreen(middle.x, middle.y).brightness(), unshadowed - 30)
+        << "the pillar out of view shades the ground in view";
 }
 
 }  // namespace
