@@ -183,6 +183,11 @@ private:
     bool worldPending_ = false;
     glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_, casters_;
+    struct Run {
+        uint32_t first, count;  // in opaque_
+        float nearest;          // depth of its nearest copy
+    };
+    std::vector<Run> runs_;
     std::vector<Instance> instances_;
     std::vector<EffectVertex> effectVertices_;
     size_t effectRanges_[5] = {0, 0, 0, 0, 0};  // blobs, ribbons, spots, glints: where each starts; the end
