@@ -12,9 +12,11 @@
 // Every enabled mesh renderer is drawn (material colour times renderer
 // colour, main texture with its offset and scale), unless it lies beyond
 // the draw distance or outside the view. Copies of one mesh with one
-// material are drawn together, instanced, in one call. See-through ones
-// come after the solid ones, far to near; then trails as ribbons facing the
-// camera and particles as soft spots, streaks or glints.
+// material are drawn together, instanced, in one call, the nearest such
+// run first. See-through ones come after the solid ones, far to near; then
+// trails as ribbons facing the camera and particles as soft spots, streaks
+// or glints. Shadow casters are chosen apart, in or out of view, by where
+// their shadow can fall.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
