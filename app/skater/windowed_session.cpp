@@ -20,6 +20,7 @@
 #include "engine/platform/window_opener.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/png_file.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/render_service.h"
 #include "engine/storage/data_folder.h"
 #include "game/level/level_manager.h"
@@ -130,6 +131,9 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         windowOptions.width = options.windowWidth;
         windowOptions.height = options.windowHeight;
     }
+    // Linked shaders are kept as the driver's binaries beside the saves (a
+    // derived cache: refused and rebuilt when stale or damaged).
+    engine::ProgramBinaryCache::SetFolder(engine::DataFolder::Path() / "program-cache");
     // The window, its context and the renderer's shaders are made on a
     // thread of their own while the game starts and loads its first
     // scenes: the first frame runs undrawn beside it, and the second, the

@@ -56,6 +56,8 @@ void Animation::AddClip(const AnimationClip& clip) {
     }
     auto state = std::make_unique<AnimationState>();
     state->clip_ = clip;
+    // Room for the clip's bindings now, so its first play allocates nothing.
+    state->bindings_.reserve(clip.curves.size());
     if (!(state->clip_.length > 0.0f)) state->clip_.length = 1.0f;
     WrapMode mode = clip.wrapMode != WrapMode::Default ? clip.wrapMode : _wrapMode;
     state->wrapMode_ = mode == WrapMode::Default ? WrapMode::Once : mode;

@@ -10,9 +10,9 @@
 // Transforms no track names are never touched.
 //
 // While nothing draws, a transform whose part of the hierarchy holds only
-// drawn things (renderers, blob shadows, empty transforms) is neither
-// sampled nor written: only what something else can see moves (colliders,
-// bodies, particle emitters, game components). What such a transform
+// drawn things (renderers, blob shadows, animators, empty transforms) is
+// neither sampled nor written: only what something else can see moves
+// (colliders, bodies, particle emitters, game components). What such a transform
 // holds is checked again whenever the number of objects or components
 // below it changes. The skipped transforms get the full pose when drawing
 // resumes, and when the pose player is told to write it all (an animator

@@ -12,6 +12,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/fields.h"
+#include "engine/core/json_reader.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -27,6 +28,10 @@ public:
     }
 };
 
+namespace detail {
+void ReportUnreadableAsset(std::string_view what, std::string_view name, const std::string& error);
+}
+
 // Reads "<folder>/<name>.json" once per process and keeps what
 // `read(json, context)` made of it. A file that cannot be read or bound is
 // logged as "<what> ...", naming the file and the place in it, and gives
@@ -39,12 +44,12 @@ std::shared_ptr<T> LoadCachedAsset(std::string_view folder, std::string_view nam
     std::string error;
     const std::optional<std::string> text = Assets::ReadText(file, &error);
     if (!text) {
-        Log::Error(std::string(what) + " \"" + std::string(name) + "\" could not be read: " + error);
+        detail::ReportUnreadableAsset(what, name, error);
         return nullptr;
     }
     try {
         AssetFileContext ctx(file);
-        std::shared_ptr<T> asset = read(Json::parse(*text), static_cast<BindContext&>(ctx));
+        std::shared_ptr<T> asset = read(ReadJson(*text), static_cast<BindContext&>(ctx));
         cache.emplace(std::string(name), asset);
         return asset;
     } catch (const LoadError& e) {

@@ -1,5 +1,7 @@
 #include "engine/core/assets.h"
 
+#include "engine/core/asset_file.h"
+
 #include <cstdlib>
 
 #include "engine/storage/file_io.h"
@@ -55,3 +57,11 @@ std::optional<std::string> ReadText(std::string_view name, std::string* error) {
 }
 
 }  // namespace engine::Assets
+
+namespace engine::detail {
+
+void ReportUnreadableAsset(std::string_view what, std::string_view name, const std::string& error) {
+    Log::Error(std::string(what) + " \"" + std::string(name) + "\" could not be read: " + error);
+}
+
+}  // namespace engine::detail

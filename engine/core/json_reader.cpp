@@ -1,7 +1,12 @@
 #include "engine/core/json_reader.h"
 
+#include "engine/core/scene_json.h"
+
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,6 +15,13 @@ namespace engine {
 namespace {
 
 constexpr int kMaxDepth = 256;
+
+// Characters a string holds as they are: printable ASCII but '"' and '\\'.
+constexpr auto kPlainCharacter = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // Where a value sits in a scene file, for the scene mode.
 enum class Role { kPlain, kSceneFile, kObjectList, kEntry };
@@ -29,7 +41,24 @@ public:
 
 private:
     void SkipSpace() {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        while (p_ != end_) {
+            // Indentation comes in runs of spaces: eight bytes at a time,
+            // stopping at the first that is not one.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (end_ - p_ >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p_, sizeof word);
+                    const std::uint64_t other = word ^ 0x2020202020202020ull;
+                    if (other != 0) {
+                        p_ += std::countr_zero(other) / 8;
+                        break;
+                    }
+                    p_ += 8;
+                }
+            }
+            if (p_ == end_ || (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
+            ++p_;
+        }
     }
 
     bool Value(Json& out, int depth, Role role = Role::kPlain) {
@@ -142,16 +171,20 @@ private:
     // Printable ASCII and the short escapes only.
     bool String(std::string& out) {
         const char* start = ++p_;
-        while (p_ != end_ && *p_ != '"' && *p_ != '\\') {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c < 0x20 || c >= 0x80) return false;
-            ++p_;
-        }
+        while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
         out.assign(start, p_);
         while (p_ != end_) {
-            const auto c = static_cast<unsigned char>(*p_++);
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c >= 0x80) {
+                const size_t length = Utf8Length(p_, end_);
+                if (length == 0) return false;
+                out.append(p_, length);
+                p_ += length;
+                continue;
+            }
+            ++p_;
             if (c == '"') return true;
-            if (c < 0x20 || c >= 0x80) return false;
+            if (c < 0x20) return false;
             if (c != '\\') {
                 out += static_cast<char>(c);
                 continue;
@@ -173,6 +206,23 @@ private:
     }
 
     static bool Digit(const char* p, const char* end) { return p != end && *p >= '0' && *p <= '9'; }
+
+    // The length of the well-formed UTF-8 sequence at p (2 to 4), or 0.
+    static size_t Utf8Length(const char* p, const char* end) {
+        const auto at = [p](int i) { return static_cast<unsigned char>(p[i]); };
+        const auto continuation = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+            return end - p > i && at(i) >= low && at(i) <= high;
+        };
+        const unsigned char c = at(0);
+        if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+        if (c == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+        if (c == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+        if (c >= 0xE1 && c <= 0xEF) return continuation(1) && continuation(2) ? 3 : 0;
+        if (c == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3) return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+        if (c == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+        return 0;
+    }
 
     // Checks the list at p_ without reading it into values, noting the
     // strings of the keys callers ask about.
@@ -212,12 +262,19 @@ private:
         if (c == '"') {
             std::string_view value;
             if (!PlainString(value)) return false;
-            if (key == "id") into.ids.push_back(value);
-            else if (key == "name") into.names.push_back(value);
-            else if (key == "tag") into.tags.push_back(value);
-            else if (key == "template") into.templates.push_back(value);
-            else if (key == "ref") into.references.push_back(value);
-            else if (key == "type") into.types.push_back(value);
+            switch (key.size()) {
+                case 2: if (key == "id") into.ids.push_back(value); break;
+                case 3:
+                    if (key == "tag") into.tags.push_back(value);
+                    else if (key == "ref") into.references.push_back(value);
+                    break;
+                case 4:
+                    if (key == "name") into.names.push_back(value);
+                    else if (key == "type") into.types.push_back(value);
+                    break;
+                case 8: if (key == "template") into.templates.push_back(value); break;
+                default: break;
+            }
             return true;
         }
         if (c == 't') return Word("true");
@@ -231,12 +288,14 @@ private:
     bool PlainString(std::string_view& out) {
         if (p_ == end_ || *p_ != '"') return false;
         const char* start = ++p_;
-        while (p_ != end_ && *p_ != '"') {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c < 0x20 || c >= 0x80 || c == '\\') return false;
-            ++p_;
+        for (;;) {
+            while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
+            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x80) break;
+            const size_t length = Utf8Length(p_, end_);
+            if (length == 0) return false;
+            p_ += length;
         }
-        if (p_ == end_) return false;
+        if (p_ == end_ || *p_ != '"') return false;
         out = std::string_view(start, static_cast<size_t>(p_ - start));
         ++p_;
         return true;

@@ -1,11 +1,7 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
@@ -30,7 +26,6 @@ struct Runtime::ParsedScene {
 
 Runtime::Runtime() : previous_(g_current) {
     g_current = this;
-    if (const char* trace = std::getenv("SKATER_TRACE_FRAMES")) traceFrames_ = std::atoll(trace);
     for (auto& list : hookLists_) list.reserve(256);
     pendingStart_.reserve(64);
     destroyQueue_.reserve(64);
@@ -111,11 +106,6 @@ void Runtime::Tick(double realSeconds) {
         ProcessDestroyQueue();
     }
     CompactComponents();
-    if (time_.frameCount <= traceFrames_) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::fprintf(stderr, "frame %lld scene %s monotonic_ns %" PRId64 "\n", time_.frameCount, activeScene_.name.c_str(),
-                     static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-    }
 }
 
 void Runtime::RunFixedSteps() {

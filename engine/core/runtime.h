@@ -11,10 +11,6 @@
 //   components; Update; routines; services' AfterRoutines (tweens);
 //   LateUpdate; services' Render; end-of-frame destruction; scene load and
 //   the active-scene-changed notification.
-//
-// With SKATER_TRACE_FRAMES=N in the environment, the first N frames each
-// end with a line on stderr: "frame F scene NAME monotonic_ns T" (the
-// steady clock, so a launcher can time a frame from exec).
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -175,7 +171,6 @@ private:
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;
-    long long traceFrames_ = 0;
 };
 
 }  // namespace engine

@@ -20,10 +20,10 @@
 //
 // Deferred children. A scene load (Runtime::LoadScene, through
 // PreparedScene) keeps the authored "children" of an object authored
-// "active": false (not a template instance) as their description: their
-// components could not wake anyway. They are built, with the same names,
-// values, references and creation order as an eager build, the first time
-// anything could tell them apart:
+// "active": false (not a template instance) as their description, and read
+// from a file, as unread text: their components could not wake anyway.
+// They are built, with the same names, values, references and creation
+// order as an eager build, the first time anything could tell them apart:
 //   - the object becomes active in the hierarchy (before any of its hooks);
 //   - a child walk: childCount, GetChild, children(), Transform::Find (also
 //     an override path or an "id/Child/Path" reference through it),
@@ -31,19 +31,21 @@
 //   - GameObject::Find / FindWithTag for a name or tag they may hold;
 //     Runtime::objects().
 // A subtree stays eager when a reference crosses its border (from outside
-// to an object in it, or from it to an object outside it), and no subtree
-// is deferred in a file whose object structure is malformed, so such a
-// load fails as before. Destroying or unloading deferred children runs no
-// hook, as for any object that never woke. Object::LiveCount counts them
-// once built. A bad field value inside deferred children is reported (file
-// and JSON path) when they are built; then none of them is kept.
+// to an object it may hold, or from it to anything outside), and nothing
+// is deferred in a file with a syntax error, a repeated id, an unknown
+// component type or (read in full) a malformed object, so such a load
+// fails as before. Destroying or unloading deferred children runs no hook,
+// as for any object that never woke; Object::LiveCount counts them once
+// built. Other faults inside deferred children (a bad field value, an
+// unknown field or key) are reported, with the file and JSON path, when
+// they are built; then none of them is kept.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/json_reader.h"
+#include "engine/core/scene_json.h"
 
 namespace engine {
 

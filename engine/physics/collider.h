@@ -66,6 +66,9 @@ private:
     // How the collider is represented in Bullet.
     enum class Mode { Standalone, Compound, Follower };
 
+    // Polled by every step's sync of static colliders: kept at the front.
+    int layer_ = 0;                 // layer the filter was set up for
+    unsigned lastWorldChange_ = 0;  // transform's change count when last compared
     PhysicsWorld* world_ = nullptr;
     Rigidbody* body_ = nullptr;
     std::shared_ptr<btCollisionShape> shape_;
@@ -76,8 +79,6 @@ private:
     Quaternion offsetRotation_;
     Vector3 lastPosition_;          // last pose pushed to Bullet (Standalone)
     Quaternion lastRotation_;
-    unsigned lastWorldChange_ = 0;  // transform's change count when last compared
-    int layer_ = 0;                 // layer the filter was set up for
 };
 
 }  // namespace engine

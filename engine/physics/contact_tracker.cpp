@@ -97,7 +97,7 @@ void ContactTracker::Look(const btPersistentManifold& m, ManifoldLook& look) {
     Collider* b = swap ? c0 : c1;
     int slot = index_.Find({Key(a->id()), Key(b->id())});
     if (slot >= 0) {
-        pairs_[static_cast<size_t>(slot)].seen = stamp_;
+        Keep(pairs_[static_cast<size_t>(slot)]);
     } else {
         float closest = first.getDistance();
         for (int k = 1; k < count; ++k) closest = std::min(closest, m.getContactPoint(k).getDistance());
@@ -112,6 +112,7 @@ void ContactTracker::Look(const btPersistentManifold& m, ManifoldLook& look) {
         pair.idB = b->id();
         pair.trigger = c0->isTrigger() || c1->isTrigger();
         pair.seen = stamp_;
+        ++kept_;
         slot = AddPair(pair);
 
         Event& entered = enters_.emplace_back();
@@ -142,6 +143,7 @@ void ContactTracker::Update(btCollisionDispatcher& dispatcher) {
     if (looks_.size() < static_cast<size_t>(manifolds)) looks_.resize(static_cast<size_t>(manifolds));
     exits_.clear();
     enters_.clear();
+    kept_ = 0;
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         if (m->getNumContacts() == 0) continue;
@@ -161,7 +163,7 @@ void ContactTracker::Update(btCollisionDispatcher& dispatcher) {
             if (look.slot >= 0) {
                 Pair& pair = pairs_[static_cast<size_t>(look.slot)];
                 if (pair.generation == look.generation) {
-                    pair.seen = stamp_;
+                    Keep(pair);
                     look.stamp = stamp_;
                     continue;
                 }
@@ -172,7 +174,7 @@ void ContactTracker::Update(btCollisionDispatcher& dispatcher) {
     }
 
     // Pairs no manifold kept this step have ended.
-    for (size_t i = 0; i < pairs_.size(); ++i) {
+    for (size_t i = 0; kept_ < touchingCount_ && i < pairs_.size(); ++i) {
         const Pair& p = pairs_[i];
         if (!p.a || p.seen == stamp_) continue;
         if (p.trigger) {

@@ -72,6 +72,12 @@ private:
     };
 
     void Look(const btPersistentManifold& manifold, ManifoldLook& look);
+    // Marks a pair as still touching in this step.
+    void Keep(Pair& pair) {
+        if (pair.seen == stamp_) return;
+        pair.seen = stamp_;
+        ++kept_;
+    }
     int AddPair(const Pair& pair);
     void FreePair(int slot);
     static bool EventLess(const Event& x, const Event& y);
@@ -82,6 +88,7 @@ private:
     std::vector<int> freeSlots_;
     PairIndex index_;          // pair -> slot
     int touchingCount_ = 0;
+    int kept_ = 0;  // pairs kept in this step; when all are, none ended
     std::vector<ManifoldLook> looks_;  // by dispatcher index
     uint32_t stamp_ = 0;
     std::vector<Event> exits_;

@@ -186,10 +186,6 @@ private:
 
 }  // namespace
 
-void GenerateInternalEdgeInfoByTree(btBvhTriangleMeshShape& shape, btTriangleInfoMap& map) {
-    btGenerateInternalEdgeInfo(&shape, &map);
-}
-
 bool GenerateInternalEdgeInfo(btBvhTriangleMeshShape& shape, const float* vertices, int vertexCount,
                              const int* indices, int triangleCount, btTriangleInfoMap& map) {
     btStridingMeshInterface* triangles = shape.getMeshInterface();

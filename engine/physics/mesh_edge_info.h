@@ -3,8 +3,8 @@
 // its neighbours along each edge), which seam smoothing reads at contacts.
 //
 // Bullet's own generator asks the mesh's tree for the neighbours of every
-// triangle in turn, which costs far more than the tree itself took to
-// build. The neighbours that count share an edge, and the vertex positions
+// triangle in turn, which costs about twice what building the tree took.
+// The neighbours that count share an edge, and the vertex positions
 // tell which those are directly; this hands Bullet's edge computation just
 // them, so the result is the same map. A mesh where one edge joins more
 // than two triangles (where the order of the neighbours would matter) goes
@@ -20,8 +20,5 @@ namespace engine {
 // false when Bullet's generator had to search the tree.
 bool GenerateInternalEdgeInfo(btBvhTriangleMeshShape& shape, const float* vertices, int vertexCount,
                              const int* indices, int triangleCount, btTriangleInfoMap& map);
-
-// Bullet's generator, for comparison.
-void GenerateInternalEdgeInfoByTree(btBvhTriangleMeshShape& shape, btTriangleInfoMap& map);
 
 }  // namespace engine

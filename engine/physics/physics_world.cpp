@@ -153,6 +153,7 @@ PhysicsWorld::PhysicsWorld()
     world_->setForceUpdateAllAabbs(false);
     layerMasks_.fill(0xFFFFFFFFu);
     bodies_.reserve(64);
+    bullets_.reserve(64);
     colliders_.reserve(128);
     statics_.reserve(128);
 }
@@ -385,6 +386,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     body.layer_ = body.gameObject()->layer();
     const auto at = std::upper_bound(bodies_.begin(), bodies_.end(), body.depth_,
                                      [](int depth, const Rigidbody* b) { return depth < b->depth_; });
+    bullets_.insert(bullets_.begin() + (at - bodies_.begin()), body.body_.get());
     bodies_.insert(at, &body);
 
     // Take over the colliders below that now belong to this body.
@@ -412,7 +414,9 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
         if (joint->builtA_ == body.body_.get() || joint->builtB_ == body.body_.get()) joint->Release();
     RemoveBodyFromBullet(body);
     body.world_ = nullptr;  // no longer a candidate for its colliders
-    std::erase(bodies_, &body);
+    const auto at = std::find(bodies_.begin(), bodies_.end(), &body);
+    bullets_.erase(bullets_.begin() + (at - bodies_.begin()));
+    bodies_.erase(at);
 
     // Its colliders fall to the next body above, or become static.
     auto rehome = [this](Collider& c) {
@@ -610,7 +614,7 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         }
         body->hasMovePosition_ = body->hasMoveRotation_ = false;
         body->stepStartVelocity_ = FromBullet(b.getLinearVelocity());
-        PlaceFollowers(*body);
+        if (!body->followers_.empty()) PlaceFollowers(*body);
     }
 
     for (Collider* c : statics_) {
@@ -652,13 +656,16 @@ Quaternion PhysicsWorld::ReadRotation(Rigidbody& body) {
 }
 
 void PhysicsWorld::SyncAfterStep(float /*dt*/) {
-    for (Rigidbody* body : bodies_) {
-        btRigidBody& b = *body->body_;
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        // Asleep, nothing moved. A body given a move this step was woken for
+        // it and cannot have fallen asleep within the step.
+        btRigidBody& b = *bullets_[i];
+        if (!b.isActive()) continue;
+        Rigidbody* body = bodies_[i];
         if (!body->isKinematic_ && body->takeBackVelocity_.sqrMagnitude() > 0.0f) {
             b.setLinearVelocity(b.getLinearVelocity() - ToBullet(body->takeBackVelocity_));
             body->takeBackVelocity_ = {};
         }
-        if (!b.isActive()) continue;  // asleep: nothing moved
         // Bullet never moves a kinematic body: where no move carried it, it
         // is where the scene object put it.
         if (body->isKinematic_ && !body->carried_) continue;

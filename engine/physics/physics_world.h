@@ -114,6 +114,7 @@ private:
     int filterRebuilds_ = 0;
     int bodySerials_ = 0;
     std::vector<Rigidbody*> bodies_;     // by hierarchy depth
+    std::vector<btRigidBody*> bullets_;  // their Bullet bodies, in the same order
     std::vector<Collider*> colliders_;   // every collider in the world
     std::vector<Collider*> statics_;     // standalone colliders without a body
     std::vector<Joint*> joints_;

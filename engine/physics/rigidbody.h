@@ -139,11 +139,23 @@ private:
     // Takes the scene object's pose as the one last seen.
     void RememberPose();
 
+    // Read by every step's sync, for sleeping bodies too: kept together
+    // at the front of the object.
+    std::unique_ptr<btRigidBody> body_;
+    std::vector<Collider*> followers_;  // triggers and meshes carried by the body
+    int layer_ = 0;                     // layer the filter was set up for
+    unsigned lastWorldChange_ = 0;      // the transform's change count when the pose was last seen
+    bool isKinematic_ = false;
+    bool hasMovePosition_ = false;
+    bool hasMoveRotation_ = false;
+    bool carried_ = false;  // kinematic, moved by MovePosition or MoveRotation in this step
+    Vector3 takeBackVelocity_;  // along-gravity part of a move, removed after the step
+    Vector3 stepStartVelocity_;
+
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
-    bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
 
     // Kept while the body is outside a world, handed over on entry.
@@ -152,23 +164,14 @@ private:
 
     PhysicsWorld* world_ = nullptr;
     std::unique_ptr<btCompoundShape> compound_;
-    std::unique_ptr<btRigidBody> body_;
     std::vector<Collider*> children_;   // compound children, in child order
-    std::vector<Collider*> followers_;  // triggers and meshes carried by the body
     int depth_ = 0;                     // hierarchy depth, parents sync first
     int serial_ = 0;                    // tells bodies apart in the overlap filter
-    int layer_ = 0;                     // layer the filter was set up for
 
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
-    bool carried_ = false;  // kinematic, moved by MovePosition or MoveRotation in this step
     Vector3 movePosition_;
     Quaternion moveRotation_;
-    Vector3 takeBackVelocity_;  // along-gravity part of a move, removed after the step
-    Vector3 stepStartVelocity_;
     Vector3 lastPosition_;      // pose last written to or read from the scene object
     Quaternion lastRotation_;
-    unsigned lastWorldChange_ = 0;  // the transform's change count at that moment
     std::array<float, 9> readBasis_{};  // Bullet's rotation matrix when last read, and its quaternion
     Quaternion readRotation_;
     bool hasReadRotation_ = false;

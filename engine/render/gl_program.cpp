@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/render/gl.h"
+#include "engine/render/program_binary_cache.h"
 #include "engine/render/shader_dialect.h"
 
 namespace engine {
@@ -42,6 +43,20 @@ GlProgram::~GlProgram() {
 
 bool GlProgram::Build(std::string_view name, const char* vertexSource, const char* fragmentSource,
                       std::string* error) {
+    const bool cached = ProgramBinaryCache::Enabled();
+    const ProgramBinaryCache::Key key =
+        cached ? ProgramBinaryCache::KeyOf(ShaderPrefix(CurrentShaderDialect()), vertexSource, fragmentSource)
+               : ProgramBinaryCache::Key{};
+    if (cached) {
+        GLuint program = glCreateProgram();
+        if (ProgramBinaryCache::Load(name, key, program)) {
+            if (program_) glDeleteProgram(program_);
+            program_ = program;
+            return true;
+        }
+        glDeleteProgram(program);
+    }
+
     GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, name, error);
     if (!vs) return false;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, name, error);
@@ -52,6 +67,9 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
+#ifndef __EMSCRIPTEN__
+    if (cached) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -64,6 +82,7 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
         glDeleteProgram(program);
         return false;
     }
+    if (cached) ProgramBinaryCache::Store(name, key, program);
     if (program_) glDeleteProgram(program_);
     program_ = program;
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 // A linked GLSL program. Build() compiles both stages, each source after
 // the prefix of the current shader dialect (shader_dialect.h), and reports
-// the driver's log on failure, so a broken shader names itself.
+// the driver's log on failure, so a broken shader names itself. With the
+// program binary cache on (program_binary_cache.h), a program built before
+// by the same driver from the same sources is loaded instead.
 #include <string>
 #include <string_view>
 

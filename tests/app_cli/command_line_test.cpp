@@ -192,4 +192,16 @@ TEST_F(CommandLine, AskedForItTheGameSaysOnceWhenItFirstDrawsTheMainMenu) {
     EXPECT_NE(window.output.find("(window): "), std::string::npos) << window.output;
 }
 
+TEST_F(CommandLine, AWindowWithoutAnOpenGl33ContextFallsBackToTheHeadlessGame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // The window opens beside the game's first frame; a context the driver
+    // refuses is found out after that frame, and the headless game plays.
+    const Outcome run = Skater("--autoplay --levels 1 " + Data(), "MESA_GL_VERSION_OVERRIDE=3.0");
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("no OpenGL 3.3 core context"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("running headless"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("attempt 1: level 1 (index 0) completed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("summary: 1 attempts"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
@@ -55,7 +56,8 @@ TEST(JsonReader, ReadsWhatJsonParseReadsWithTheSameKindsOfNumbers) {
         R"({"names": ["Tree 0", "", "with \"quotes\""], "flags": [true, false, null]})",
         "  \n\t{\"spaced\" :\r\n [ 1 , 2 ] }  \n",
         R"("caf\u00e9")",           // a \u escape: handed on
-        "\"caf\xc3\xa9\"",          // UTF-8 text: handed on
+        "\"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9b\xb9\"",  // UTF-8 text
+        "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x80\"",  // ill-formed
         R"(-)", "", "  ",           // errors: handed on
         R"([1, 2,])", R"({"a" 1})", R"({"a": 01})", R"([1.])", R"([.5])", R"([+1])", R"(tru)", R"([1] x)",
         "\"tab\there\"", R"("\x")", R"({"a": 1}})", "\xef\xbb\xbf{}",
@@ -84,8 +86,15 @@ TEST(JsonReader, ReadsWhatJsonParseReadsWithTheSameKindsOfNumbers) {
     EXPECT_TRUE(Same(ReadJson(deep), Json::parse(deep)));
 }
 
-TEST(JsonReader, ReadsTheShippedGameSceneAsJsonParseDoes) {
-    const auto text = engine::Assets::ReadText("scenes/Game.json");
-    ASSERT_TRUE(text);
-    EXPECT_TRUE(Same(ReadJson(*text), Json::parse(*text)));
+TEST(JsonReader, ReadsEveryShippedJsonFileAsJsonParseDoes) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(engine::Assets::Root())) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        const auto text = engine::Assets::ReadText(std::filesystem::relative(entry.path(), engine::Assets::Root()).string());
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(Same(ReadJson(*text), Json::parse(*text)));
+        ++files;
+    }
+    EXPECT_GT(files, 10);
 }

@@ -181,6 +181,7 @@ TEST_F(SceneLoading, MalformedFilesFailWithTheFileAndPlaceAndKeepTheScene) {
                          {"name": "C", "active": false, "children": [{"name": "D", "id": "x"}]}]})",
          "/objects/1/children/0/id: the id \"x\" is used twice"},
         {R"({"objects": [{"name": "A", "active": false, "children": [{"name": }]}]})", "scenes/Bad.json: not valid JSON at byte"},
+        {R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})", "scenes/Bad.json: not usable JSON: "},
     };
     Runtime runtime;
     ASSERT_TRUE(runtime.LoadSceneNow(0));

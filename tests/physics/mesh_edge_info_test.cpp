@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -54,7 +55,7 @@ Comparison CompareWithBullet(const std::vector<Vector3>& vertices, const std::ve
     Comparison result;
     result.fromPositions = GenerateInternalEdgeInfo(*ours.shape, ours.vertices.data(), ours.vertexCount(),
                                                     ours.indices.data(), ours.triangleCount(), ourMap);
-    GenerateInternalEdgeInfoByTree(*bullets.shape, bulletMap);
+    btGenerateInternalEdgeInfo(bullets.shape.get(), &bulletMap);
     result.entries = bulletMap.size();
     if (ours.shape->getTriangleInfoMap() != &ourMap) result.difference = "the map is not set on the shape";
     if (ourMap.size() != bulletMap.size())
