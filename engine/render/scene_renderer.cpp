@@ -238,6 +238,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
 
     opaque_.reserve(1024);
     casters_.reserve(1024);
+    runs_.reserve(256);
     transparent_.reserve(128);
     instances_.reserve(2048);
     effectVertices_.reserve(kInitialEffectVertices);
@@ -388,13 +389,19 @@ void SceneRenderer::DrawWorld() {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
+    // Runs nearest first, so what lies behind fails the depth test before
+    // it is shaded.
+    runs_.clear();
     for (size_t i = 0; i < opaque_.size();) {
         size_t j = i + 1;
+        float nearest = opaque_[i].depth;
         while (j < opaque_.size() && opaque_[j].mesh == opaque_[i].mesh && opaque_[j].material == opaque_[i].material)
-            ++j;
-        DrawRun(opaque_[i], static_cast<int>(j - i), false);
+            nearest = std::min(nearest, opaque_[j++].depth);
+        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest});
         i = j;
     }
+    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
+    for (const Run& run : runs_) DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
     Mark(RenderPass::Opaque);
 
     // What nothing covers: the ground, then the sky behind it all.

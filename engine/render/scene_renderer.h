@@ -12,9 +12,11 @@
 // Every enabled mesh renderer is drawn (material colour times renderer
 // colour, main texture with its offset and scale), unless it lies beyond
 // the draw distance or outside the view. Copies of one mesh with one
-// material are drawn together, instanced, in one call. See-through ones
-// come after the solid ones, far to near; then trails as ribbons facing the
-// camera and particles as soft spots, streaks or glints.
+// material are drawn together, instanced, in one call, the nearest such
+// run first. See-through ones come after the solid ones, far to near; then
+// trails as ribbons facing the camera and particles as soft spots, streaks
+// or glints. Shadow casters are chosen apart, in or out of view, by where
+// their shadow can fall.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
@@ -183,6 +185,11 @@ private:
     bool worldPending_ = false;
     glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_, casters_;
+    struct Run {
+        uint32_t first, count;  // in opaque_
+        float nearest;          // depth of its nearest copy
+    };
+    std::vector<Run> runs_;
     std::vector<Instance> instances_;
     std::vector<EffectVertex> effectVertices_;
     size_t effectRanges_[5] = {0, 0, 0, 0, 0};  // blobs, ribbons, spots, glints: where each starts; the end
