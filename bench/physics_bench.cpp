@@ -167,7 +167,7 @@ struct BareWorld {
 
 // One scene object of the level world as the shipped content builds it: its
 // world pose, its body (if any) and the colliders on it.
-struct PartSpec {
+struct PartRecipe {
     enum class Kind { Box, Sphere, Capsule, Mesh };
     struct Shape {
         Kind kind = Kind::Box;
@@ -189,17 +189,17 @@ struct PartSpec {
     std::vector<Shape> shapes;
 };
 
-struct LevelSpec {
-    std::vector<PartSpec> parts;          // the level, then the rider
+struct LevelRecipe {
+    std::vector<PartRecipe> parts;          // the level, then the rider
     std::vector<engine::Vector3> route;   // the road's centre line, a point every half metre
     std::string error;
 };
 
 // Builds `json` (inactive and silent) and lists its physics as parts.
-void Describe(engine::Runtime& runtime, const engine::Json& json, const std::string& file, LevelSpec& spec) {
+void Describe(engine::Runtime& runtime, const engine::Json& json, const std::string& file, LevelRecipe& recipe) {
     const engine::LoadResult built = engine::SceneLoader::BuildObject(runtime, json, file, nullptr, 0);
     if (!built.ok() || built.roots.empty()) {
-        spec.error = built.error.empty() ? file + ": nothing built" : built.error;
+        recipe.error = built.error.empty() ? file + ": nothing built" : built.error;
         return;
     }
     engine::GameObject* root = built.roots.front();
@@ -211,7 +211,7 @@ void Describe(engine::Runtime& runtime, const engine::Json& json, const std::str
     for (engine::SplineComponent* spline : splines) {
         const engine::SplinePath& path = spline->path();
         const engine::Transform* t = spline->transform();
-        for (float d = 0.0f; d < path.Length(); d += 0.5f) spec.route.push_back(t->TransformPoint(path.PointAtDistance(d)));
+        for (float d = 0.0f; d < path.Length(); d += 0.5f) recipe.route.push_back(t->TransformPoint(path.PointAtDistance(d)));
     }
     std::vector<engine::Transform*> stack = {root->transform()};
     while (!stack.empty()) {
@@ -223,7 +223,7 @@ void Describe(engine::Runtime& runtime, const engine::Json& json, const std::str
         object->GetComponents(colliders);
         const engine::Rigidbody* body = object->GetComponent<engine::Rigidbody>();
         if (colliders.empty()) continue;
-        PartSpec part;
+        PartRecipe part;
         part.name = object->name();
         part.position = t->position();
         part.rotation = t->rotation();
@@ -238,42 +238,42 @@ void Describe(engine::Runtime& runtime, const engine::Json& json, const std::str
             part.constraints = body->constraints();
         }
         for (engine::Collider* c : colliders) {
-            PartSpec::Shape shape;
+            PartRecipe::Shape shape;
             shape.trigger = c->isTrigger();
             if (auto* box = dynamic_cast<engine::BoxCollider*>(c)) {
-                shape.kind = PartSpec::Kind::Box;
+                shape.kind = PartRecipe::Kind::Box;
                 shape.center = box->center();
                 shape.size = box->size();
             } else if (auto* sphere = dynamic_cast<engine::SphereCollider*>(c)) {
-                shape.kind = PartSpec::Kind::Sphere;
+                shape.kind = PartRecipe::Kind::Sphere;
                 shape.center = sphere->center();
                 shape.radius = sphere->radius();
             } else if (auto* capsule = dynamic_cast<engine::CapsuleCollider*>(c)) {
-                shape.kind = PartSpec::Kind::Capsule;
+                shape.kind = PartRecipe::Kind::Capsule;
                 shape.center = capsule->center();
                 shape.radius = capsule->radius();
                 shape.height = capsule->height();
                 shape.direction = capsule->direction();
             } else if (auto* mesh = dynamic_cast<engine::MeshCollider*>(c)) {
-                shape.kind = PartSpec::Kind::Mesh;
+                shape.kind = PartRecipe::Kind::Mesh;
                 shape.vertices = mesh->vertices();
                 shape.indices = mesh->indices();
                 shape.smoothSeams = mesh->smoothSeams();
             }
             part.shapes.push_back(std::move(shape));
         }
-        spec.parts.push_back(std::move(part));
+        recipe.parts.push_back(std::move(part));
     }
 }
 
 // The first level of the shipped game scene and the rider template.
-const LevelSpec& FirstLevel() {
-    static const LevelSpec spec = [] {
+const LevelRecipe& FirstLevel() {
+    static const LevelRecipe recipe = [] {
         // Building the level needs the game's component types registered;
         // taking one of the game library's functions keeps the library linked.
         void (GameManager::*volatile linked)() = &GameManager::GameStart;
         (void)linked;
-        LevelSpec s;
+        LevelRecipe s;
         // Built alone, the level's references to the rider and the shell do
         // not resolve (warnings); an error means the content is unusable.
         engine::LogCapture log;
@@ -300,7 +300,7 @@ const LevelSpec& FirstLevel() {
             if (s.error.empty() && entry.level >= engine::LogLevel::Error) s.error = entry.message;
         return s;
     }();
-    return spec;
+    return recipe;
 }
 
 constexpr int kRiderLayer = 9, kRagdollLayer = 10;  // as the rider template has them
@@ -308,41 +308,41 @@ constexpr float kRidingSpeed = 9.0f;
 
 // Where the rider's body should be `step` steps into a lap, and whether the
 // lap starts over there.
-engine::Vector3 RoutePoint(const LevelSpec& spec, int step, bool& lapStart) {
-    const size_t lap = spec.route.size() - 12;  // leave the closing stretch out
+engine::Vector3 RoutePoint(const LevelRecipe& recipe, int step, bool& lapStart) {
+    const size_t lap = recipe.route.size() - 12;  // leave the closing stretch out
     const float along = static_cast<float>(step) * kStep * kRidingSpeed / 0.5f;
     const size_t at = 4 + static_cast<size_t>(along) % lap;
     lapStart = static_cast<size_t>(along) % lap == 0;
-    return spec.route[at] + engine::Vector3{0, 0.02f, 0};
+    return recipe.route[at] + engine::Vector3{0, 0.02f, 0};
 }
 
 // Our layer: the parts as scene objects with colliders and bodies.
 struct LevelLayerWorld {
-    explicit LevelLayerWorld(const LevelSpec& s) : spec(s), world(runtime.Service<engine::PhysicsWorld>()) {
+    explicit LevelLayerWorld(const LevelRecipe& s) : recipe(s), world(runtime.Service<engine::PhysicsWorld>()) {
         engine::Physics::IgnoreLayerCollision(kRiderLayer, kRagdollLayer);
-        for (const PartSpec& part : spec.parts) {
+        for (const PartRecipe& part : recipe.parts) {
             engine::GameObject* object = engine::GameObject::Create(part.name);
             object->SetLayer(part.layer);
             object->transform()->SetPositionAndRotation(part.position, part.rotation);
             object->transform()->SetLocalScale(part.scale);
-            for (const PartSpec::Shape& shape : part.shapes) {
+            for (const PartRecipe::Shape& shape : part.shapes) {
                 engine::Collider* collider = nullptr;
                 switch (shape.kind) {
-                    case PartSpec::Kind::Box: {
+                    case PartRecipe::Kind::Box: {
                         auto* box = object->AddComponent<engine::BoxCollider>();
                         box->SetCenter(shape.center);
                         box->SetSize(shape.size);
                         collider = box;
                         break;
                     }
-                    case PartSpec::Kind::Sphere: {
+                    case PartRecipe::Kind::Sphere: {
                         auto* sphere = object->AddComponent<engine::SphereCollider>();
                         sphere->SetCenter(shape.center);
                         sphere->SetRadius(shape.radius);
                         collider = sphere;
                         break;
                     }
-                    case PartSpec::Kind::Capsule: {
+                    case PartRecipe::Kind::Capsule: {
                         auto* capsule = object->AddComponent<engine::CapsuleCollider>();
                         capsule->SetCenter(shape.center);
                         capsule->SetRadius(shape.radius);
@@ -351,7 +351,7 @@ struct LevelLayerWorld {
                         collider = capsule;
                         break;
                     }
-                    case PartSpec::Kind::Mesh: {
+                    case PartRecipe::Kind::Mesh: {
                         auto* mesh = object->AddComponent<engine::MeshCollider>();
                         mesh->SetSmoothSeams(shape.smoothSeams);
                         mesh->SetMesh(shape.vertices, shape.indices);
@@ -377,7 +377,7 @@ struct LevelLayerWorld {
     }
     void Drive() {
         bool lapStart = false;
-        const engine::Vector3 target = RoutePoint(spec, ++steps, lapStart);
+        const engine::Vector3 target = RoutePoint(recipe, ++steps, lapStart);
         if (lapStart) rider->SetPosition(target);
         const engine::Vector3 at = rider->position();
         engine::Vector3 v = (target - at) / kStep;
@@ -391,7 +391,7 @@ struct LevelLayerWorld {
         engine::Rigidbody* body;
         engine::Vector3 offset;
     };
-    const LevelSpec& spec;
+    const LevelRecipe& recipe;
     engine::Runtime runtime;
     engine::PhysicsWorld& world;
     engine::Rigidbody* rider = nullptr;
@@ -418,15 +418,15 @@ struct BareOverlapFilter : btOverlapFilterCallback {
 
 // Bare Bullet with the same parts: shapes, poses, layers, bodies.
 struct LevelBareWorld {
-    explicit LevelBareWorld(const LevelSpec& s)
-        : spec(s), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
+    explicit LevelBareWorld(const LevelRecipe& s)
+        : recipe(s), dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration) {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.setForceUpdateAllAabbs(false);
         for (int layer = 0; layer < 32; ++layer) masks[static_cast<size_t>(layer)] = 0xFFFFFFFFu;
         masks[kRiderLayer] &= ~(1u << kRagdollLayer);
         masks[kRagdollLayer] &= ~(1u << kRiderLayer);
-        for (const PartSpec& part : spec.parts) Add(part);
+        for (const PartRecipe& part : recipe.parts) Add(part);
         riderStart = rider->getWorldTransform().getOrigin();
     }
     ~LevelBareWorld() {
@@ -436,23 +436,23 @@ struct LevelBareWorld {
     static btVector3 Bt(engine::Vector3 v) { return {v.x, v.y, v.z}; }
     static btQuaternion Bt(engine::Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 
-    btCollisionShape* MakeShape(const PartSpec::Shape& shape, engine::Vector3 scale) {
+    btCollisionShape* MakeShape(const PartRecipe::Shape& shape, engine::Vector3 scale) {
         std::unique_ptr<btCollisionShape> made;
         switch (shape.kind) {
-            case PartSpec::Kind::Box:
+            case PartRecipe::Kind::Box:
                 made = std::make_unique<btBoxShape>(btVector3(std::max(1e-4f, shape.size.x * scale.x * 0.5f),
                                                               std::max(1e-4f, shape.size.y * scale.y * 0.5f),
                                                               std::max(1e-4f, shape.size.z * scale.z * 0.5f)));
                 break;
-            case PartSpec::Kind::Sphere:
+            case PartRecipe::Kind::Sphere:
                 made = std::make_unique<btSphereShape>(shape.radius * std::max({scale.x, scale.y, scale.z}));
                 break;
-            case PartSpec::Kind::Capsule: {
+            case PartRecipe::Kind::Capsule: {
                 const float radius = shape.radius * std::max(scale.x, scale.z);
                 made = std::make_unique<btCapsuleShape>(radius, std::max(0.0f, shape.height * scale.y - 2.0f * radius));
                 break;
             }
-            case PartSpec::Kind::Mesh: {
+            case PartRecipe::Kind::Mesh: {
                 auto& mesh = meshes.emplace_back(std::make_unique<Mesh>());
                 for (const engine::Vector3& v : shape.vertices)
                     mesh->vertices.insert(mesh->vertices.end(), {v.x * scale.x, v.y * scale.y, v.z * scale.z});
@@ -470,15 +470,15 @@ struct LevelBareWorld {
         return shapes.back().get();
     }
 
-    void Add(const PartSpec& part) {
+    void Add(const PartRecipe& part) {
         const btTransform pose(Bt(part.rotation), Bt(part.position));
-        auto centre = [&part](const PartSpec::Shape& shape) {
+        auto centre = [&part](const PartRecipe::Shape& shape) {
             return btVector3(shape.center.x * part.scale.x, shape.center.y * part.scale.y, shape.center.z * part.scale.z);
         };
         const int group = static_cast<int>(1u << part.layer);
         const int mask = static_cast<int>(masks[static_cast<size_t>(part.layer)]);
         if (!part.body) {
-            for (const PartSpec::Shape& shape : part.shapes) {
+            for (const PartRecipe::Shape& shape : part.shapes) {
                 auto object = std::make_unique<btCollisionObject>();
                 object->setCollisionShape(MakeShape(shape, part.scale));
                 int flags = btCollisionObject::CF_STATIC_OBJECT;
@@ -493,7 +493,7 @@ struct LevelBareWorld {
             return;
         }
         // A lone shape at the body's origin goes in as it is, as the layer does.
-        const PartSpec::Shape& first = part.shapes.front();
+        const PartRecipe::Shape& first = part.shapes.front();
         btCollisionShape* shape = MakeShape(first, part.scale);
         if (part.shapes.size() > 1 || centre(first) != btVector3(0, 0, 0)) {
             auto compound = std::make_unique<btCompoundShape>(true, 1);
@@ -529,7 +529,7 @@ struct LevelBareWorld {
 
     void Drive() {
         bool lapStart = false;
-        const btVector3 target = Bt(RoutePoint(spec, ++steps, lapStart));
+        const btVector3 target = Bt(RoutePoint(recipe, ++steps, lapStart));
         if (lapStart) {
             btTransform pose = rider->getWorldTransform();
             pose.setOrigin(target);
@@ -559,7 +559,7 @@ struct LevelBareWorld {
         btRigidBody* body;
         btVector3 offset;
     };
-    const LevelSpec& spec;
+    const LevelRecipe& recipe;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
@@ -629,13 +629,13 @@ void Asleep(benchmark::State& state) { Interleaved(state, true); }
 
 void Level(benchmark::State& state) {
     constexpr int kChunk = 25;
-    const LevelSpec& spec = FirstLevel();
-    if (!spec.error.empty()) {
-        state.SkipWithError(spec.error.c_str());
+    const LevelRecipe& recipe = FirstLevel();
+    if (!recipe.error.empty()) {
+        state.SkipWithError(recipe.error.c_str());
         return;
     }
-    LevelBareWorld bare(spec);
-    LevelLayerWorld layer(spec);
+    LevelBareWorld bare(recipe);
+    LevelLayerWorld layer(recipe);
     double layerSeconds = 0.0, bareSeconds = 0.0;
     int layerSteps = 0, bareSteps = 0;
     for (auto _ : state) {
