@@ -1,7 +1,9 @@
 #include "engine/core/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
@@ -19,9 +21,38 @@ namespace {
 Runtime* g_current = nullptr;
 }
 
+// What a scene file looked like on disk when it was read. A stamp taken
+// long enough after the file's last write is trusted to mean "unchanged"
+// while its path, size and write time stay the same, so a reload need not
+// read and compare the whole file again. A file written just before it was
+// read may be written again within the same clock tick without its write
+// time moving, so such a stamp is never trusted.
+struct SceneFileStamp {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool trusted = false;
+
+    static SceneFileStamp Of(const std::filesystem::path& path) {
+        SceneFileStamp stamp;
+        std::error_code failed;
+        stamp.size = std::filesystem::file_size(path, failed);
+        if (failed) return stamp;
+        stamp.written = std::filesystem::last_write_time(path, failed);
+        if (failed) return stamp;
+        stamp.path = path;
+        stamp.trusted = std::filesystem::file_time_type::clock::now() - stamp.written > std::chrono::seconds(2);
+        return stamp;
+    }
+    bool Unchanged(const SceneFileStamp& now) const {
+        return trusted && now.trusted && path == now.path && size == now.size && written == now.written;
+    }
+};
+
 struct Runtime::ParsedScene {
     std::string file;
     std::shared_ptr<const PreparedScene> prepared;  // with the text it was read from
+    SceneFileStamp stamp;                            // of the file that text came from
 };
 
 Runtime::Runtime() : previous_(g_current) {
@@ -429,29 +460,36 @@ bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
         buildIndex = ResolveBuildIndex(name);
     }
     const std::string file = "scenes/" + name + ".json";
-    std::string error;
-    std::optional<std::string> text = Assets::ReadText(file, &error);
-    if (!text) {
-        Log::Error("Cannot load scene \"" + name + "\": " + error);
-        return false;
-    }
     // Reloading an unchanged file builds from the description parsed last time.
     auto found = std::find_if(parsedScenes_.begin(), parsedScenes_.end(),
                               [&file](const auto& p) { return p->file == file; });
     ParsedScene* parsed = found == parsedScenes_.end() ? nullptr : found->get();
-    if (!parsed || parsed->prepared->text() != *text) {
-        std::shared_ptr<const PreparedScene> prepared;
-        try {
-            prepared = std::make_shared<const PreparedScene>(std::move(*text));
-        } catch (const Json::parse_error& e) {
-            Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
-            return false;
-        } catch (const Json::exception& e) {  // a number too large for a double
-            Log::Error(file + ": not usable JSON: " + e.what());
+    const std::optional<std::filesystem::path> path = Assets::Resolve(file);
+    const SceneFileStamp stamp = path ? SceneFileStamp::Of(*path) : SceneFileStamp{};
+    if (!parsed || !parsed->stamp.Unchanged(stamp)) {
+        std::string error;
+        std::optional<std::string> text = Assets::ReadText(file, &error);
+        if (!text) {
+            Log::Error("Cannot load scene \"" + name + "\": " + error);
             return false;
         }
-        if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}})).get();
-        parsed->prepared = std::move(prepared);
+        if (parsed && parsed->prepared->text() == *text) {
+            parsed->stamp = stamp;
+        } else {
+            std::shared_ptr<const PreparedScene> prepared;
+            try {
+                prepared = std::make_shared<const PreparedScene>(std::move(*text));
+            } catch (const Json::parse_error& e) {
+                Log::Error(file + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+                return false;
+            } catch (const Json::exception& e) {  // a number too large for a double
+                Log::Error(file + ": not usable JSON: " + e.what());
+                return false;
+            }
+            if (!parsed) parsed = parsedScenes_.emplace_back(std::make_unique<ParsedScene>(ParsedScene{file, {}, {}})).get();
+            parsed->prepared = std::move(prepared);
+            parsed->stamp = stamp;
+        }
     }
     const int handle = nextSceneHandle_++;
     LoadResult built = SceneLoader::BuildScene(*this, parsed->prepared, file, handle);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -127,6 +128,47 @@ TEST_F(SceneLoading, LoadReplacesTheSceneKeepsSurvivorsAndNotifies) {
     EXPECT_EQ(GameObject::Find("Hub"), hub);
     EXPECT_NE(GameObject::Find("Other"), nullptr);
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{0, 1}}));
+}
+
+// A reload reads the file again only when it may have changed: its size or
+// write time moved, or it was written too recently for its write time to
+// tell (two writes within one clock tick can share a time).
+TEST_F(SceneLoading, AReloadTrustsAnOldUnchangedFileAndRereadsARecentOne) {
+    const auto speedOf = [] { return GameObject::Find("Other")->GetComponent<Spinner>()->_speed; };
+    const auto scene = [](int speed) {
+        return R"({"objects": [{"name": "Other", "components": [{"type": "Spinner", "_speed": )" +
+               std::to_string(speed) + "}]}]}";
+    };
+    const fs::path file = root / "scenes/Game.json";
+    Runtime runtime;
+
+    // Written just now: a same-size edit at the same write time is still seen.
+    Write("scenes/Game.json", scene(3));
+    const fs::file_time_type recent = fs::last_write_time(file);
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 3.0f);
+    Write("scenes/Game.json", scene(4));
+    fs::last_write_time(file, recent);
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 4.0f);
+
+    // Written an hour ago: once read, an unchanged stamp is trusted...
+    const fs::file_time_type old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(file, old);
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 4.0f);
+    Write("scenes/Game.json", scene(5));
+    fs::last_write_time(file, old);
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 4.0f) << "an old file whose size and write time stayed is not read again";
+    // ...and a moved write time or size is read again.
+    fs::last_write_time(file, old + std::chrono::seconds(1));
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 5.0f);
+    Write("scenes/Game.json", scene(60));
+    fs::last_write_time(file, old + std::chrono::seconds(1));
+    ASSERT_TRUE(runtime.LoadSceneNow("Game"));
+    EXPECT_FLOAT_EQ(speedOf(), 60.0f);
 }
 
 TEST_F(SceneLoading, ReloadingBuildsAFreshSceneAndSeesAChangedFile) {
