@@ -15,6 +15,8 @@
 #include "app/skater/autopilot_input.h"
 #include "engine/render/interface_renderer.h"
 #include "engine/render/png_file.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_manager.h"
 #include "game/level/player_state.h"
@@ -87,6 +89,17 @@ protected:
         }
         service_->SetEnabled(true);
         return reached || done();
+    }
+    // Deactivates every canvas outside the shell's own hierarchy, so only
+    // the shell's screens are drawn and checked.
+    static void PutAwayTheGameCanvases() {
+        std::vector<GameObject*> away;
+        for (const Canvas* c : UISystem::Get().canvases()) {
+            const Transform* root = c->transform();
+            while (root->parent()) root = root->parent();
+            if (root->gameObject()->name() != "Morvane") away.push_back(c->gameObject());
+        }
+        for (GameObject* o : away) o->SetActive(false);
     }
     static PlayerController* Rider() {
         GameManager* level = GameManager::Instance();

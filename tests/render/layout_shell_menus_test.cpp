@@ -18,19 +18,7 @@ namespace {
 
 using MorvaneNamespace::UIElementType;
 
-class ShellLayout : public LayoutFixture {
-protected:
-    // Only the shell's canvases stay.
-    void PutAwayTheGameCanvases() {
-        std::vector<GameObject*> away;
-        for (const Canvas* c : UISystem::Get().canvases()) {
-            const Transform* root = c->transform();
-            while (root->parent()) root = root->parent();
-            if (root->gameObject()->name() != "Morvane") away.push_back(c->gameObject());
-        }
-        for (GameObject* o : away) o->SetActive(false);
-    }
-};
+class ShellLayout : public LayoutFixture {};
 
 struct ShellScreen {
     const char* name;

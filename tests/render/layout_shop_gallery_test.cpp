@@ -30,13 +30,7 @@ protected:
         ASSERT_NE(Morvane::UI(), nullptr);
         ASSERT_NE(Morvane::Shop(), nullptr);
         ASSERT_NE(Morvane::Gallery(), nullptr);
-        std::vector<GameObject*> away;
-        for (const Canvas* c : UISystem::Get().canvases()) {
-            const Transform* root = c->transform();
-            while (root->parent()) root = root->parent();
-            if (root->gameObject()->name() != "Morvane") away.push_back(c->gameObject());
-        }
-        for (GameObject* o : away) o->SetActive(false);
+        PutAwayTheGameCanvases();
         Morvane::UI()->HideAllUIElements(0.0f);
         Frames(2);
     }
