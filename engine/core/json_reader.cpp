@@ -42,22 +42,28 @@ public:
 private:
     void SkipSpace() {
         while (p_ != end_) {
-            // Indentation comes in runs of spaces: eight bytes at a time,
-            // stopping at the first that is not one.
-            if constexpr (std::endian::native == std::endian::little) {
-                while (end_ - p_ >= 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p_, sizeof word);
-                    const std::uint64_t other = word ^ 0x2020202020202020ull;
-                    if (other != 0) {
-                        p_ += std::countr_zero(other) / 8;
-                        break;
-                    }
-                    p_ += 8;
-                }
-            }
-            if (p_ == end_ || (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c > ' ') return;  // most calls: the next token follows at once
             ++p_;
+            if (c == ' ') {
+                // Indentation comes in runs of spaces: eight bytes at a
+                // time, stopping at the first that is not one.
+                if constexpr (std::endian::native == std::endian::little) {
+                    while (end_ - p_ >= 8) {
+                        std::uint64_t word;
+                        std::memcpy(&word, p_, sizeof word);
+                        const std::uint64_t other = word ^ 0x2020202020202020ull;
+                        if (other != 0) {
+                            p_ += std::countr_zero(other) / 8;
+                            break;
+                        }
+                        p_ += 8;
+                    }
+                }
+            } else if (c != '\n' && c != '\r' && c != '\t') {
+                --p_;
+                return;
+            }
         }
     }
 
