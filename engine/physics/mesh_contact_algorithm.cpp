@@ -19,29 +19,36 @@ class ReachingTriangleCallback : public btConvexTriangleCallback {
 public:
     using btConvexTriangleCallback::btConvexTriangleCallback;
 
-    // The core of the shape in mesh space (a segment, possibly of no
-    // length) and the distance from it within which a triangle may touch.
-    // A shape with another core sends every triangle through.
+    // The core of the shape in mesh space: what the search sees before it
+    // adds the shape's margin (a capsule's segment, a sphere's centre, a
+    // box within its margin), as a centre and up to three half axes; and
+    // the distance from it within which a triangle may touch. Other shapes
+    // send every triangle through.
     void Aim(const btCollisionObjectWrapper& convex, const btCollisionObjectWrapper& mesh, btScalar triangleMargin,
              btScalar pointThreshold) {
         const btCollisionShape* shape = convex.getCollisionShape();
         const btTransform toMesh = mesh.getWorldTransform().inverseTimes(convex.getWorldTransform());
-        btVector3 half(0, 0, 0);
+        const btMatrix3x3& turn = toMesh.getBasis();
+        axes_ = 0;
         switch (shape->getShapeType()) {
             case CAPSULE_SHAPE_PROXYTYPE: {
                 const auto* capsule = static_cast<const btCapsuleShape*>(shape);
-                half[capsule->getUpAxis()] = capsule->getHalfHeight();
+                halfAxes_[axes_++] = turn.getColumn(capsule->getUpAxis()) * capsule->getHalfHeight();
                 break;
             }
             case SPHERE_SHAPE_PROXYTYPE:
                 break;
+            case BOX_SHAPE_PROXYTYPE: {
+                const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin();
+                for (int i = 0; i < 3; ++i) halfAxes_[axes_++] = turn.getColumn(i) * half[i];
+                break;
+            }
             default:
                 aimed_ = false;
                 return;
         }
         aimed_ = true;
-        ends_[0] = toMesh(half);
-        ends_[1] = toMesh(-half);
+        centre_ = toMesh.getOrigin();
         reach_ = shape->getMargin() + triangleMargin + m_manifoldPtr->getContactBreakingThreshold() + pointThreshold +
                  kSlack;
     }
@@ -52,31 +59,36 @@ public:
     }
 
 private:
-    // Whether both ends of the core lie beyond the reach on the far side of
-    // one plane that has the whole triangle on its other side: the
-    // triangle's own plane (either face) or a plane through an edge, upright
-    // on the triangle. Any point of the segment is then out of reach too.
+    // Whether all of the core lies beyond the reach on the far side of one
+    // plane that has the whole triangle on its other side: the triangle's
+    // own plane (either face) or a plane through an edge, upright on the
+    // triangle.
     bool OutOfReach(const btVector3* t) const {
         if (!TestTriangleAgainstAabb2(t, getAabbMin(), getAabbMax())) return false;  // Bullet drops it anyway
         btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
         const btScalar area2 = normal.length();
         if (!(area2 > SIMD_EPSILON)) return false;  // a sliver: left to Bullet
         normal /= area2;
-        const btScalar d0 = normal.dot(ends_[0] - t[0]);
-        const btScalar d1 = normal.dot(ends_[1] - t[0]);
-        if ((d0 > reach_ && d1 > reach_) || (d0 < -reach_ && d1 < -reach_)) return true;
+        if (Beyond(normal, t[0]) || Beyond(-normal, t[0])) return true;
         for (int i = 0; i < 3; ++i) {
-            const btVector3& from = t[i];
-            const btVector3 edge = t[(i + 1) % 3] - from;
+            const btVector3 edge = t[(i + 1) % 3] - t[i];
             const btScalar length = edge.length();
-            if (!(length > SIMD_EPSILON)) continue;
-            const btVector3 outward = edge.cross(normal) / length;
-            if (outward.dot(ends_[0] - from) > reach_ && outward.dot(ends_[1] - from) > reach_) return true;
+            if (length > SIMD_EPSILON && Beyond(edge.cross(normal) / length, t[i])) return true;
         }
         return false;
     }
 
-    btVector3 ends_[2];
+    // Whether the nearest point of the core is farther than the reach along
+    // the unit `outward` from the plane through `on`.
+    bool Beyond(const btVector3& outward, const btVector3& on) const {
+        btScalar nearest = outward.dot(centre_ - on);
+        for (int i = 0; i < axes_; ++i) nearest -= btFabs(outward.dot(halfAxes_[i]));
+        return nearest > reach_;
+    }
+
+    btVector3 centre_;
+    btVector3 halfAxes_[3];
+    int axes_ = 0;
     btScalar reach_ = 0;
     bool aimed_ = false;
 };
@@ -139,7 +151,7 @@ int MeshContactAlgorithmSize() { return static_cast<int>(sizeof(MeshContactAlgor
 void RegisterMeshContacts(btCollisionDispatcher& dispatcher) {
     static CreateMeshContacts<false> convexFirst;
     static CreateMeshContacts<true> meshFirst;
-    for (int convex : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
+    for (int convex : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE}) {
         dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, &convexFirst);
         dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, &meshFirst);
     }

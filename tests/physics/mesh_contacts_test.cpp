@@ -33,9 +33,10 @@ struct Grid {
 };
 
 // A collision world with the mesh, and a mover of the given shape on it;
-// with or without the mesh contact algorithm.
+// with or without the mesh contact algorithm. The one added first is the
+// first of the pair Bullet dispatches.
 struct World {
-    World(btCollisionShape& ground, btCollisionShape& moverShape, bool meshContacts) {
+    World(btCollisionShape& ground, btCollisionShape& moverShape, bool meshContacts, bool moverFirst) {
         btDefaultCollisionConstructionInfo info;
         if (meshContacts) info.m_customCollisionAlgorithmMaxElementSize = MeshContactAlgorithmSize();
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
@@ -44,8 +45,9 @@ struct World {
         world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, configuration.get());
         mesh.setCollisionShape(&ground);
         mover.setCollisionShape(&moverShape);
+        if (moverFirst) world->addCollisionObject(&mover);
         world->addCollisionObject(&mesh);
-        world->addCollisionObject(&mover);
+        if (!moverFirst) world->addCollisionObject(&mover);
     }
     ~World() {
         world->removeCollisionObject(&mover);
@@ -89,33 +91,38 @@ bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_f
 
 }  // namespace
 
-// The rider's case (a capsule, alone or as an offset child of a compound)
-// and a sphere, sliding, rolling and sinking over a bumpy mesh: hovering
+// The rider's case (a capsule, alone or as an offset child of a compound),
+// a sphere and a box, sliding, rolling and sinking over a bumpy mesh: hovering
 // just inside and just outside the contact distance, resting, sunk in,
 // below the mesh and across its edges. Bullet's own algorithm and the one
 // that skips triangles out of reach must leave the same points, bit for bit.
 TEST(MeshContacts, SameManifoldsAsBulletsOwnAlgorithm) {
     btCapsuleShape capsule(0.3f, 1.2f);
     btSphereShape sphere(0.25f);
+    btBoxShape box(btVector3(0.3f, 0.15f, 0.5f));
     btCompoundShape compound;
     compound.addChildShape(btTransform(btQuaternion(btVector3(1, 0, 0), 1.4f), btVector3(0.1f, 0.5f, -0.2f)), &capsule);
     struct Case {
         const char* name;
         btCollisionShape* shape;
         float margin;  // the mesh's
+        bool moverFirst;
     };
     const Case cases[] = {
-        {"capsule", &capsule, 0.0f},
-        {"capsule, mesh margin", &capsule, 0.04f},
-        {"sphere", &sphere, 0.0f},
-        {"compound", &compound, 0.0f},
-        {"compound, mesh margin", &compound, 0.04f},
+        {"capsule", &capsule, 0.0f, false},
+        {"capsule, mesh margin", &capsule, 0.04f, false},
+        {"capsule first", &capsule, 0.0f, true},
+        {"sphere", &sphere, 0.0f, false},
+        {"box", &box, 0.0f, false},
+        {"box first, mesh margin", &box, 0.04f, true},
+        {"compound", &compound, 0.0f, false},
+        {"compound first, mesh margin", &compound, 0.04f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Grid grid(8, c.margin);
-        World bullet(*grid.shape, *c.shape, false);
-        World ours(*grid.shape, *c.shape, true);
+        World bullet(*grid.shape, *c.shape, false, c.moverFirst);
+        World ours(*grid.shape, *c.shape, true, c.moverFirst);
         int touching = 0, poses = 0;
         // Heights over the mesh's mean level, through the contact distance.
         for (float lift : {-2.0f, -0.35f, -0.05f, 0.0f, 0.12f, 0.3f, 0.33f, 0.345f, 0.36f, 0.5f, 1.5f}) {
