@@ -65,25 +65,27 @@ private:
     // triangle.
     bool OutOfReach(const btVector3* t) const {
         if (!TestTriangleAgainstAabb2(t, getAabbMin(), getAabbMax())) return false;  // Bullet drops it anyway
-        btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
-        const btScalar area2 = normal.length();
-        if (!(area2 > SIMD_EPSILON)) return false;  // a sliver: left to Bullet
-        normal /= area2;
-        if (Beyond(normal, t[0]) || Beyond(-normal, t[0])) return true;
+        const btVector3 normal = (t[1] - t[0]).cross(t[2] - t[0]);
+        const btScalar normal2 = normal.length2();
+        if (!(normal2 > SIMD_EPSILON)) return false;  // a sliver: left to Bullet
+        if (Beyond(normal, normal2, t[0]) || Beyond(-normal, normal2, t[0])) return true;
         for (int i = 0; i < 3; ++i) {
+            // Upright on the triangle, outward from this edge; as long as
+            // the edge times the normal.
             const btVector3 edge = t[(i + 1) % 3] - t[i];
-            const btScalar length = edge.length();
-            if (length > SIMD_EPSILON && Beyond(edge.cross(normal) / length, t[i])) return true;
+            const btVector3 outward = edge.cross(normal);
+            if (Beyond(outward, outward.length2(), t[i])) return true;
         }
         return false;
     }
 
-    // Whether the nearest point of the core is farther than the reach along
-    // the unit `outward` from the plane through `on`.
-    bool Beyond(const btVector3& outward, const btVector3& on) const {
+    // Whether the nearest point of the core is farther than the reach from
+    // the plane through `on` with the normal `outward` (of squared length
+    // `length2`, not one: both sides of the comparison carry its length).
+    bool Beyond(const btVector3& outward, btScalar length2, const btVector3& on) const {
         btScalar nearest = outward.dot(centre_ - on);
         for (int i = 0; i < axes_; ++i) nearest -= btFabs(outward.dot(halfAxes_[i]));
-        return nearest > reach_;
+        return nearest > 0 && nearest * nearest > reach_ * reach_ * length2;
     }
 
     btVector3 centre_;
