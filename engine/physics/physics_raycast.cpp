@@ -1,4 +1,17 @@
-#include "engine/physics/physics_world.h"
+// Ray casts of the physics world.
+//
+// Bullet's rayTest walks the whole broadphase, then each object's own
+// tree. Most rays in play are cast on a layer that holds a few known
+// objects (the ground), so the world keeps, per layer mask asked for, the
+// short list of objects a ray on it can hit (ray_targets.h) and casts at
+// each of them directly, with the same per-object cast Bullet makes, after
+// the same bounds test the broadphase makes. Triangle meshes are cast
+// through their ray grid (mesh_ray_grid.h). Bullet keeps the first of two
+// equal hits in its walk's order, which the direct casts do not know: a
+// tie between two objects, and any mask with many objects, goes the whole
+// way through Bullet.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +19,20 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/mesh_ray_grid.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
 
 namespace {
 
-Collider* ColliderOf(const btCollisionObject* object, int childIndex);
+Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
+    if (object->getUserIndex() == bullet_tags::kBody)
+        return static_cast<const Rigidbody*>(object->getUserPointer())->attachedCollider(childIndex);
+    return static_cast<Collider*>(object->getUserPointer());
+}
 
 struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
     LayerRayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
@@ -34,42 +53,227 @@ struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (!c || !(layerMask & (1u << c->gameObject()->layer()))) return m_closestHitFraction;
         if (!hitTriggers && c->isTrigger()) return m_closestHitFraction;
         collider = c;
+        // On a body the index names the child collider; on a mesh, the triangle.
+        triangle = result.m_collisionObject->getUserIndex() == bullet_tags::kBody ? -1 : child;
         return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
     }
 
     uint32_t layerMask;
     bool hitTriggers;
     Collider* collider = nullptr;
+    int triangle = -1;
 };
+
+// Hands a mesh's triangle hits to the result callback as Bullet's own ray
+// cast on a triangle mesh does: the normal turned into world space, the
+// triangle named in the shape info.
+struct MeshHitBridge : btTriangleRaycastCallback {
+    MeshHitBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
+                  const btCollisionObject* object, const btTransform& objectToWorld)
+        : btTriangleRaycastCallback(from, to, result.m_flags),
+          result_(result),
+          object_(object),
+          objectToWorld_(objectToWorld) {}
+
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId, int triangleIndex) override {
+        btCollisionWorld::LocalShapeInfo shapeInfo;
+        shapeInfo.m_shapePart = partId;
+        shapeInfo.m_triangleIndex = triangleIndex;
+        const btVector3 hitNormalWorld = objectToWorld_.getBasis() * hitNormalLocal;
+        btCollisionWorld::LocalRayResult rayResult(object_, &shapeInfo, hitNormalWorld, hitFraction);
+        return result_.addSingleResult(rayResult, true);
+    }
+
+    btCollisionWorld::RayResultCallback& result_;
+    const btCollisionObject* object_;
+    btTransform objectToWorld_;
+};
+
+// The broadphase's bounds test for one object, as its ray walk makes it.
+struct BroadphaseRay {
+    BroadphaseRay(const btVector3& from, const btVector3& to) : from(from) {
+        btVector3 direction = to - from;
+        direction.normalize();
+        for (int a = 0; a < 3; ++a)
+            inverse[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
+        for (int a = 0; a < 3; ++a) signs[a] = inverse[a] < 0.0;
+        reach = direction.dot(to - from);
+    }
+
+    bool Meets(const btCollisionObject& object) const {
+        const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) return false;
+        const btVector3 zero(0, 0, 0);  // a ray casts no box
+        const btVector3 bounds[2] = {proxy->leaf->volume.Mins() - zero, proxy->leaf->volume.Maxs() - zero};
+        btScalar tmin = 1.f;
+        return btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, reach);
+    }
+
+    btVector3 from;
+    btVector3 inverse;
+    unsigned int signs[3];
+    btScalar reach;
+};
+
+// Bullet's ray cast against one object, through the mesh's grid where it has one.
+void CastAt(const RayTargets::Object& target, const btTransform& rayFrom, const btTransform& rayTo,
+            LayerRayCallback& callback, long long& gridCasts) {
+    btCollisionObject* object = target.object;
+    const btTransform& pose = object->getWorldTransform();
+    if (target.grid) {
+        const btTransform worldToObject = pose.inverse();
+        const btVector3 fromLocal = worldToObject * rayFrom.getOrigin();
+        const btVector3 toLocal = worldToObject * rayTo.getOrigin();
+        MeshHitBridge bridge(fromLocal, toLocal, callback, object, pose);
+        bridge.m_hitFraction = callback.m_closestHitFraction;
+        if (target.grid->Cast(bridge, fromLocal, toLocal)) {
+            ++gridCasts;
+            return;
+        }
+    }
+    btCollisionWorld::rayTestSingle(rayFrom, rayTo, object, object->getCollisionShape(), pose, callback);
+}
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                           bool hitTriggers) const {
+void PhysicsWorld::ListRayTargets() const {
+    RayTargets& r = rayTargets_;
+    r.targets.clear();
+    r.targets.reserve(colliders_.size() + bodies_.size());
+    for (Collider* c : colliders_) {
+        if (c->mode_ == Collider::Mode::Compound || !c->object_) continue;
+        r.targets.push_back({c->object_.get(), 1u << (c->gameObject()->layer() & 31), c->isTrigger(), &c->shape_});
+    }
+    for (Rigidbody* body : bodies_) {
+        uint32_t layers = 0;
+        for (const Collider* c : body->children_) layers |= 1u << (c->gameObject()->layer() & 31);
+        if (layers && body->body_) r.targets.push_back({body->body_.get(), layers, false, nullptr});
+    }
+    std::erase_if(r.meshes, [](const RayTargets::Mesh& m) { return m.shape.expired(); });
+    for (RayTargets::Query& q : r.queries) {
+        q.mask = 0;  // no ray is cast on an empty mask
+        q.objects.clear();
+    }
+    r.layerChanges = GameObject::layerChanges();
+    r.bulletObjects = world_->getNumCollisionObjects();
+    r.stale = false;
+}
+
+const MeshRayGrid* PhysicsWorld::RayGridOf(const RayTargets::Target& target) const {
+    if (!target.shape || !*target.shape) return nullptr;
+    const std::shared_ptr<btCollisionShape>& shape = *target.shape;
+    if (shape.get() != target.object->getCollisionShape() || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        return nullptr;
+    for (const RayTargets::Mesh& m : rayTargets_.meshes)
+        if (!m.shape.owner_before(shape) && !shape.owner_before(m.shape) && m.raw == shape.get()) return m.grid.get();
+    RayTargets::Mesh& m = rayTargets_.meshes.emplace_back();
+    m.shape = shape;
+    m.raw = shape.get();
+    m.grid = MeshRayGrid::Build(static_cast<const btBvhTriangleMeshShape&>(*shape));
+    return m.grid.get();
+}
+
+const RayTargets::Query& PhysicsWorld::RayQuery(uint32_t layerMask, bool hitTriggers) const {
+    RayTargets& r = rayTargets_;
+    if (r.stale || r.layerChanges != GameObject::layerChanges() || r.bulletObjects != world_->getNumCollisionObjects())
+        ListRayTargets();
+    ++r.uses;
+    RayTargets::Query* query = &r.queries[0];
+    for (RayTargets::Query& q : r.queries) {
+        if (q.mask == layerMask && q.triggers == hitTriggers) {
+            q.lastUse = r.uses;
+            return q;
+        }
+        if (q.lastUse < query->lastUse) query = &q;
+    }
+    RayTargets::Query& q = *query;
+    q.mask = layerMask;
+    q.triggers = hitTriggers;
+    q.lastUse = r.uses;
+    q.walk = false;
+    q.objects.clear();
+    for (const RayTargets::Target& t : r.targets) {
+        if (!(t.layers & layerMask) || (t.trigger && !hitTriggers)) continue;
+        if (static_cast<int>(q.objects.size()) == RayTargets::kMaxObjects) {
+            q.walk = true;
+            q.objects.clear();
+            break;
+        }
+        q.objects.push_back({t.object, RayGridOf(t)});
+    }
+    return q;
+}
+
+namespace {
+
+bool CheckedRay(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, btVector3& from,
+                btVector3& to, float& distance) {
     constexpr float kLongestRay = 1.0e6f;
     const float length = direction.magnitude();
     if (!(length > 1e-12f) || !std::isfinite(length) || !(maxDistance >= 0.0f) || layerMask == 0) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
-    const float distance = std::min(maxDistance, kLongestRay);
+    distance = std::min(maxDistance, kLongestRay);
     const Vector3 unit = direction / length;
-    const btVector3 from = ToBullet(origin);
-    const btVector3 to = ToBullet(origin + unit * distance);
-    LayerRayCallback callback(from, to, layerMask, hitTriggers);
-    world_->rayTest(from, to, callback);
+    from = ToBullet(origin);
+    to = ToBullet(origin + unit * distance);
+    return true;
+}
+
+bool Answer(const LayerRayCallback& callback, float distance, RaycastHit& hit) {
     if (!callback.hasHit() || !callback.collider) return false;
     hit.point = FromBullet(callback.m_hitPointWorld);
     hit.normal = FromBullet(callback.m_hitNormalWorld.normalized());
     hit.distance = callback.m_closestHitFraction * distance;
     hit.collider = callback.collider;
+    hit.triangleIndex = callback.triangle;
     return true;
 }
 
-namespace {
-Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
-    if (object->getUserIndex() == bullet_tags::kBody)
-        return static_cast<const Rigidbody*>(object->getUserPointer())->attachedCollider(childIndex);
-    return static_cast<Collider*>(object->getUserPointer());
-}
 }  // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
+                           bool hitTriggers) const {
+    btVector3 from, to;
+    float distance = 0.0f;
+    if (!CheckedRay(origin, direction, maxDistance, layerMask, from, to, distance)) return false;
+    const RayTargets::Query& query = RayQuery(layerMask, hitTriggers);
+    if (query.walk) {
+        ++rayTargets_.broadphaseWalks;
+        LayerRayCallback callback(from, to, layerMask, hitTriggers);
+        world_->rayTest(from, to, callback);
+        return Answer(callback, distance, hit);
+    }
+
+    btTransform rayFrom, rayTo;
+    rayFrom.setIdentity();
+    rayFrom.setOrigin(from);
+    rayTo.setIdentity();
+    rayTo.setOrigin(to);
+    const BroadphaseRay broadphase(from, to);
+    LayerRayCallback best(from, to, layerMask, hitTriggers);
+    for (const RayTargets::Object& target : query.objects) {
+        if (!broadphase.Meets(*target.object)) continue;
+        LayerRayCallback callback(from, to, layerMask, hitTriggers);
+        CastAt(target, rayFrom, rayTo, callback, rayTargets_.meshGridCasts);
+        if (!callback.hasHit() || !callback.collider) continue;
+        if (best.hasHit() && callback.m_closestHitFraction == best.m_closestHitFraction) {
+            // Which of the two Bullet keeps depends on its walk's order.
+            ++rayTargets_.broadphaseWalks;
+            return RaycastThroughBroadphase(origin, direction, maxDistance, layerMask, hit, hitTriggers);
+        }
+        if (!best.hasHit() || callback.m_closestHitFraction < best.m_closestHitFraction) best = callback;
+    }
+    return Answer(best, distance, hit);
+}
+
+bool PhysicsWorld::RaycastThroughBroadphase(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                                            RaycastHit& hit, bool hitTriggers) const {
+    btVector3 from, to;
+    float distance = 0.0f;
+    if (!CheckedRay(origin, direction, maxDistance, layerMask, from, to, distance)) return false;
+    LayerRayCallback callback(from, to, layerMask, hitTriggers);
+    world_->rayTest(from, to, callback);
+    return Answer(callback, distance, hit);
+}
 
 }  // namespace engine
