@@ -136,36 +136,14 @@ void CastAt(const RayTargets::Object& target, const btTransform& rayFrom, const 
 
 }  // namespace
 
-void PhysicsWorld::ListRayTargets() const {
-    RayTargets& r = rayTargets_;
-    r.targets.clear();
-    r.targets.reserve(colliders_.size() + bodies_.size());
-    for (Collider* c : colliders_) {
-        if (c->mode_ == Collider::Mode::Compound || !c->object_) continue;
-        r.targets.push_back({c->object_.get(), 1u << (c->gameObject()->layer() & 31), c->isTrigger(), &c->shape_});
-    }
-    for (Rigidbody* body : bodies_) {
-        uint32_t layers = 0;
-        for (const Collider* c : body->children_) layers |= 1u << (c->gameObject()->layer() & 31);
-        if (layers && body->body_) r.targets.push_back({body->body_.get(), layers, false, nullptr});
-    }
-    std::erase_if(r.meshes, [](const RayTargets::Mesh& m) { return m.shape.expired(); });
-    for (RayTargets::Query& q : r.queries) {
-        q.mask = 0;  // no ray is cast on an empty mask
-        q.objects.clear();
-    }
-    r.layerChanges = GameObject::layerChanges();
-    r.bulletObjects = world_->getNumCollisionObjects();
-    r.stale = false;
-}
-
-const MeshRayGrid* PhysicsWorld::RayGridOf(const RayTargets::Target& target) const {
-    if (!target.shape || !*target.shape) return nullptr;
-    const std::shared_ptr<btCollisionShape>& shape = *target.shape;
-    if (shape.get() != target.object->getCollisionShape() || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
+const MeshRayGrid* PhysicsWorld::RayGridOf(const Collider& collider) const {
+    const std::shared_ptr<btCollisionShape>& shape = collider.shape_;
+    if (!shape || !collider.object_ || shape.get() != collider.object_->getCollisionShape() ||
+        shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE)
         return nullptr;
     for (const RayTargets::Mesh& m : rayTargets_.meshes)
         if (!m.shape.owner_before(shape) && !shape.owner_before(m.shape) && m.raw == shape.get()) return m.grid.get();
+    std::erase_if(rayTargets_.meshes, [](const RayTargets::Mesh& m) { return m.shape.expired(); });
     RayTargets::Mesh& m = rayTargets_.meshes.emplace_back();
     m.shape = shape;
     m.raw = shape.get();
@@ -175,8 +153,10 @@ const MeshRayGrid* PhysicsWorld::RayGridOf(const RayTargets::Target& target) con
 
 const RayTargets::Query& PhysicsWorld::RayQuery(uint32_t layerMask, bool hitTriggers) const {
     RayTargets& r = rayTargets_;
-    if (r.stale || r.layerChanges != GameObject::layerChanges() || r.bulletObjects != world_->getNumCollisionObjects())
-        ListRayTargets();
+    if (r.layerChanges != GameObject::layerChanges()) {
+        r.Touch(RayTargets::kAllLayers);
+        r.layerChanges = GameObject::layerChanges();
+    }
     ++r.uses;
     RayTargets::Query* query = &r.queries[0];
     for (RayTargets::Query& q : r.queries) {
@@ -186,21 +166,35 @@ const RayTargets::Query& PhysicsWorld::RayQuery(uint32_t layerMask, bool hitTrig
         }
         if (q.lastUse < query->lastUse) query = &q;
     }
+
+    // The objects a ray on the mask can hit: colliders of their own on its
+    // layers, and bodies with a child collider on them (a hit on a child on
+    // another layer is passed over).
     RayTargets::Query& q = *query;
     q.mask = layerMask;
     q.triggers = hitTriggers;
     q.lastUse = r.uses;
     q.walk = false;
     q.objects.clear();
-    for (const RayTargets::Target& t : r.targets) {
-        if (!(t.layers & layerMask) || (t.trigger && !hitTriggers)) continue;
-        if (static_cast<int>(q.objects.size()) == RayTargets::kMaxObjects) {
-            q.walk = true;
-            q.objects.clear();
-            break;
-        }
-        q.objects.push_back({t.object, RayGridOf(t)});
+    auto add = [&](btCollisionObject* object, const Collider* own) {
+        if (static_cast<int>(q.objects.size()) == RayTargets::kMaxObjects) q.walk = true;
+        if (!q.walk) q.objects.push_back({object, own ? RayGridOf(*own) : nullptr});
+    };
+    for (const Collider* c : colliders_) {
+        if (c->mode_ == Collider::Mode::Compound || !c->object_) continue;
+        if (!(layerMask & (1u << (c->gameObject()->layer() & 31))) || (c->isTrigger() && !hitTriggers)) continue;
+        add(c->object_.get(), c);
     }
+    for (const Rigidbody* body : bodies_) {
+        if (!body->body_) continue;
+        for (const Collider* c : body->children_) {
+            if (layerMask & (1u << (c->gameObject()->layer() & 31))) {
+                add(body->body_.get(), nullptr);
+                break;
+            }
+        }
+    }
+    if (q.walk) q.objects.clear();
     return q;
 }
 

@@ -236,7 +236,7 @@ Rigidbody* PhysicsWorld::NearestBody(const Collider& collider) const {
 
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.world_) return;
-    rayTargets_.stale = true;
+    rayTargets_.Touch(1u << (collider.gameObject()->layer() & 31));
     collider.shape_ = collider.BuildShape(ComponentAbs(collider.transform()->lossyScale()));
     if (!collider.shape_) return;  // the shape reported why
     collider.world_ = this;
@@ -251,7 +251,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
     if (collider.world_ != this) return;
-    rayTargets_.stale = true;
+    rayTargets_.Touch(1u << (collider.gameObject()->layer() & 31));
     contacts_.Forget(collider);
     Rigidbody* body = collider.body_;
     const bool wasChild = collider.mode_ == Collider::Mode::Compound;
@@ -365,7 +365,7 @@ void PhysicsWorld::DetachCollider(Collider& collider) {
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
     if (body.world_) return;
-    rayTargets_.stale = true;
+    rayTargets_.Touch(RayTargets::kAllLayers);  // its colliders change hands
     if (!(body.mass_ > 0.0f) || !std::isfinite(body.mass_)) {
         Log::Warning("Rigidbody on \"" + std::string(body.gameObject()->name()) + "\": mass " +
                          std::to_string(body.mass_) + " is not a positive number; using 1",
@@ -410,7 +410,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
     if (body.world_ != this) return;
-    rayTargets_.stale = true;
+    rayTargets_.Touch(RayTargets::kAllLayers);  // its colliders change hands
     body.velocity_ = FromBullet(body.body_->getLinearVelocity());
     body.angularVelocity_ = FromBullet(body.body_->getAngularVelocity());
     for (Joint* joint : joints_)

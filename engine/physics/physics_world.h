@@ -110,9 +110,8 @@ private:
     Rigidbody* NearestBody(const Collider& collider) const;
 
     // Ray casts (physics_raycast.cpp).
-    void ListRayTargets() const;
     const RayTargets::Query& RayQuery(uint32_t layerMask, bool hitTriggers) const;
-    const MeshRayGrid* RayGridOf(const RayTargets::Target& target) const;
+    const MeshRayGrid* RayGridOf(const Collider& collider) const;
 
     void SyncBeforeStep(float dt);
     void SyncAfterStep(float dt);
@@ -137,7 +136,7 @@ private:
     std::vector<Collider*> statics_;     // standalone colliders without a body
     std::vector<Joint*> joints_;
     ContactTracker contacts_;
-    mutable RayTargets rayTargets_;  // dropped whenever a collider or body comes or goes
+    mutable RayTargets rayTargets_;  // touched whenever a collider or body comes or goes
     bool stepping_ = false;
 };
 

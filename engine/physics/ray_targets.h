@@ -5,8 +5,9 @@
 // lists of them for the last few layer masks asked for, and a ray grid for
 // each triangle mesh on such a list.
 //
-// The lists are made again after any collider or body joins or leaves
-// the world and after any object changes layer.
+// A mask's list is made again after a collider on one of its layers joins
+// or leaves the world, after any body does, and after any object changes
+// layer.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -22,19 +23,14 @@ class MeshRayGrid;
 struct RayTargets {
     // More objects than this on a mask and the broadphase walk is cheaper.
     static constexpr int kMaxObjects = 8;
+    static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
-    struct Target {
-        btCollisionObject* object = nullptr;
-        uint32_t layers = 0;  // the layers a hit on it may be on
-        bool trigger = false;
-        const std::shared_ptr<btCollisionShape>* shape = nullptr;  // a collider's own object's; null for a body
-    };
     struct Object {
         btCollisionObject* object = nullptr;
         const MeshRayGrid* grid = nullptr;  // its mesh's grid, if it is a triangle mesh
     };
     struct Query {
-        uint32_t mask = 0;
+        uint32_t mask = 0;  // 0: not listed (no ray is cast on an empty mask)
         bool triggers = false;
         bool walk = true;  // too many objects: walk the broadphase
         uint64_t lastUse = 0;
@@ -50,10 +46,14 @@ struct RayTargets {
         for (Query& q : queries) q.objects.reserve(kMaxObjects);
     }
 
-    bool stale = true;
-    uint64_t layerChanges = 0;  // GameObject::layerChanges() when the targets were listed
-    int bulletObjects = -1;     // Bullet's object count then
-    std::vector<Target> targets;
+    // Something on these layers came, went or changed kind: the lists of
+    // masks that include any of them are made again when next asked for.
+    void Touch(uint32_t layers) {
+        for (Query& q : queries)
+            if (q.mask & layers) q.mask = 0;
+    }
+
+    uint64_t layerChanges = 0;  // GameObject::layerChanges() when the lists were last checked
     std::array<Query, 4> queries;
     uint64_t uses = 0;
     std::vector<Mesh> meshes;
