@@ -197,11 +197,11 @@ TEST_F(CommandLine, AskedForItTheGameSaysOnceWhenItFirstDrawsTheMainMenu) {
 
 TEST_F(CommandLine, TheWindowIsAModuleTheHeadlessGameNeverLoads) {
     // What the loader would map for the binary: none of the window's,
-    // drawing's or sound's libraries.
+    // drawing's or sound's libraries, and none of ours (it holds them).
     const Outcome libraries = Skater("", "LD_TRACE_LOADED_OBJECTS=1");
     ASSERT_EQ(libraries.code, 0) << libraries.output;
-    ASSERT_NE(libraries.output.find("libskater_engine.so"), std::string::npos) << libraries.output;
-    for (const char* library : {"libSDL2", "libepoxy", "libGL", "libskater_platform"})
+    ASSERT_NE(libraries.output.find("libBulletDynamics"), std::string::npos) << libraries.output;
+    for (const char* library : {"libSDL2", "libepoxy", "libGL", "libskater_"})
         EXPECT_EQ(libraries.output.find(library), std::string::npos) << library << " in\n" << libraries.output;
 
     // A binary without its module beside it plays headless, and says which
