@@ -41,6 +41,7 @@ namespace engine {
 
 class Environment;
 class Material;
+struct Mesh;
 class MeshRenderer;
 class ParticleSystem;
 class TextureCache;
@@ -99,6 +100,8 @@ private:
         float depth;
         glm::mat4 model;
         uint32_t instance;  // first of its run in the instance buffer
+        glm::vec3 centre;   // the bounding sphere in the world
+        float radius;
     };
     struct Instance {
         float rows[12];  // the model matrix's top three rows
@@ -126,9 +129,16 @@ private:
     // The meshes in view, and with `shadows` those that cast into the
     // shadow map as fitted.
     void CollectRenderers(float now, bool shadows);
+    // Leaves out the casters whose shadow falls on nothing drawn that
+    // takes shadows.
+    void KeepCastersWithReceivers();
+    // The level of detail of `mesh` (uploaded as `full`) for bounds that
+    // span `share` of the picture's height.
+    const GpuMesh* Detail(const Mesh& mesh, const GpuMesh* full, float share);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
+    void UnbindMesh();
     void BuildTrail(const TrailRenderer& trail, float now);
     void BuildParticles(const ParticleSystem& system);
     void BuildBlobShadows();
@@ -161,6 +171,8 @@ private:
     LitProgram lit_[8];
     GroundProgram ground_[5];  // one a pattern
     int litInUse_ = -1;  // the variant bound, -1 after another program
+    const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
+    unsigned boundVao_ = 0;
     struct {
         int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;
@@ -185,6 +197,12 @@ private:
     bool worldPending_ = false;
     glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_, casters_;
+    struct Sphere {
+        glm::vec3 centre;
+        float radius;
+        const MeshRenderer* renderer;
+    };
+    std::vector<Sphere> receivers_;
     struct Run {
         uint32_t first, count;  // in opaque_
         float nearest;          // depth of its nearest copy
