@@ -387,7 +387,9 @@ void SceneRenderer::DrawWorld() {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    SetLitFrameUniforms();
+    ++frameSerial_;  // every variant's frame uniforms are set afresh on first use
+    litInUse_ = -1;
+    boundMaterial_ = nullptr;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
@@ -669,31 +671,28 @@ int SceneRenderer::LitVariant(const Material* material) const {
 
 void SceneRenderer::UseLit(int variant) {
     if (variant == litInUse_) return;
-    lit_[variant].program.Use();
+    LitProgram& v = lit_[variant];
+    v.program.Use();
     litInUse_ = variant;
     boundMaterial_ = nullptr;
+    if (v.frameSet != frameSerial_) SetLitFrameUniforms(v);
 }
 
-// What stays the same for every draw of the frame, in every variant.
-void SceneRenderer::SetLitFrameUniforms() {
+// What stays the same for every draw of the frame, set once a frame in
+// each variant the frame uses.
+void SceneRenderer::SetLitFrameUniforms(LitProgram& v) {
     const Lighting& l = lighting_;
-    for (int i = 0; i < scene_shaders::kLitVariants; ++i) {
-        const LitProgram& v = lit_[i];
-        if (!v.program.id()) continue;
-        v.program.Use();
-        glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-        glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
-        glUniform1f(v.shadowStrength, l.shadowStrength);
-        glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
-        glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
-        glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
-        glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
-        glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-        glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
-        glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
-    }
-    litInUse_ = -1;
-    boundMaterial_ = nullptr;
+    v.frameSet = frameSerial_;
+    glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+    glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
+    glUniform1f(v.shadowStrength, l.shadowStrength);
+    glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
+    glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
+    glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
+    glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
+    glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+    glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
 }
 
 void SceneRenderer::BindMaterial(const MeshDraw& draw) {

@@ -155,11 +155,12 @@ private:
         int viewProjection = -1, shadowMatrix = -1, emission = -1, uvTransform = -1, lightDirection = -1,
             lightColor = -1, ambientSky = -1, ambientGround = -1, edgeColor = -1, edgeWidth = -1,
             cameraPosition = -1, fogColor = -1, fogRange = -1, shadowStrength = -1, instances = -1;
+        long long frameSet = -1;  // the frame its frame uniforms were set for
     };
     // The variant a material is drawn with this frame (scene_shaders' flags).
     int LitVariant(const Material* material) const;
     void UseLit(int variant);
-    void SetLitFrameUniforms();
+    void SetLitFrameUniforms(LitProgram& variant);
 
     struct GroundProgram {
         GlProgram program;
@@ -170,6 +171,7 @@ private:
     GlProgram sky_, shadow_, effects_;
     LitProgram lit_[8];
     GroundProgram ground_[5];  // one a pattern
+    long long frameSerial_ = 0;
     int litInUse_ = -1;  // the variant bound, -1 after another program
     const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
     unsigned boundVao_ = 0;
