@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/template.h"
+#include "engine/services/app_events_sdk.h"
+#include "engine/services/attribution_sdk.h"
 #include "engine/services/haptics.h"
 #include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
@@ -127,6 +129,14 @@ void Morvane::Start() {
     if (shopModule != nullptr && ConfigurationShipped("ShopConfiguration"))
         if (auto configuration = ShopConfiguration::Load("ShopConfiguration"))
             shopModule->SetConfiguration(std::move(configuration));
+}
+
+void Morvane::OnDestroy() {
+    const bool published = Instance() == this;
+    SingletonBehaviour<Morvane>::OnDestroy();
+    if (!published) return;  // a duplicate leaves the session's SDKs alone
+    engine::AppEventsSdk::Reset();
+    engine::AttributionSdk::Reset();
 }
 
 void Morvane::OnLevelClosed() {
