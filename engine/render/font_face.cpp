@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
 #include <cstdlib>
 
 // stb_truetype's working memory for one glyph comes from the face's

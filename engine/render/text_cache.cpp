@@ -157,10 +157,7 @@ void TextCache::Layout(const Text& label, Entry& entry) {
     face->Layout(label.text(), entry.pixelSize, entry.wrapWidth, static_cast<TextColumn>(entry.alignment % 3), layout_);
     if (layout_.width == 0) return;
     if (HasDigit(label.text())) RasteriseDigits(atlasFont, *face, entry.pixelSize);
-    if (!Room(entry, layout_.glyphs.size())) {
-        entry.complete = false;
-        return;
-    }
+    MakeRoom(entry, layout_.glyphs.size());
     entry.width = layout_.width;
     entry.height = layout_.height;
     LabelQuad* out = pool_.data() + entry.first;
@@ -183,8 +180,8 @@ void TextCache::Layout(const Text& label, Entry& entry) {
     }
 }
 
-bool TextCache::Room(Entry& entry, size_t count) {
-    if (count <= entry.room) return true;
+void TextCache::MakeRoom(Entry& entry, size_t count) {
+    if (count <= entry.room) return;
     const size_t room = std::max({count + count / 2, kLeastRoom, entry.room * 2});
     if (poolEnd_ + room > pool_.size()) {
         entry.room = 0;  // its old room is given up
@@ -199,7 +196,6 @@ bool TextCache::Room(Entry& entry, size_t count) {
     entry.first = poolEnd_;
     entry.room = room;
     poolEnd_ += room;
-    return true;
 }
 
 void TextCache::CompactPool() {

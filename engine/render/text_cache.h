@@ -92,7 +92,9 @@ private:
     FontFace* Face(int font);
     void Layout(const Text& label, Entry& entry);
     void RasteriseDigits(int font, FontFace& face, int pixelSize);
-    bool Room(Entry& entry, size_t count);
+    // Room in the pool for `count` quads: the label's own when they fit,
+    // else new room at the end (compacting, or growing, when there is none).
+    void MakeRoom(Entry& entry, size_t count);
     void CompactPool();
 
     std::vector<Entry> slots_;  // open addressing
