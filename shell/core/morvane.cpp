@@ -23,6 +23,7 @@
 #include "shell/services/ads_module.h"
 #include "shell/services/analytics_module.h"
 #include "shell/services/audio_module.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "shell/shop/shop_configuration.h"
 #include "shell/shop/shop_module.h"
 #include "shell/ui/ui_module.h"
@@ -137,6 +138,7 @@ void Morvane::OnDestroy() {
     if (!published) return;  // a duplicate leaves the session's SDKs alone
     engine::AppEventsSdk::Reset();
     engine::AttributionSdk::Reset();
+    CurrencyIconHolder::SetIcon({});  // the host's coin picture is its session's
 }
 
 void Morvane::OnLevelClosed() {

@@ -47,7 +47,8 @@ protected:
     void Start() override;
     void OnLevelClosed() override;
     // The hub goes with its session: the platform SDKs the session started
-    // are left fresh for the next one in this process.
+    // are left fresh for the next one in this process, and the host's coin
+    // icon is forgotten.
     void OnDestroy() override;
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/services/attribution_sdk.h"
 #include "engine/ui/canvas_group.h"
 #include "shell/services/analytics_module.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "tests/shell_ui/shell_ui_fixture.h"
 
 namespace shell_ui_test {
@@ -85,6 +86,8 @@ TEST_F(Hub, ASecondSessionInTheSameProcessStartsClean) {
         const auto* group = dynamic_cast<const CanvasGroup*>(coins->NavigationHandler());
         ASSERT_NE(group, nullptr);
         EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "the fade-in ran to its end";
+        EXPECT_EQ(CurrencyIconHolder::Icon(), "") << "no coin icon of an earlier host";
+        CurrencyIconHolder::SetIcon("Star");
     }
     runtime.reset();
     EXPECT_FALSE(AppEventsSdk::IsInitialized()) << "the SDKs went with the session";
