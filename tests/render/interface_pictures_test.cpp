@@ -275,20 +275,25 @@ TEST_F(InterfaceTest, FilledAndSlicedImagesDrawTheirShape) {
     }
 }
 
-TEST_F(InterfaceTest, AnUnchangedLabelIsRasterisedOnceAndAChangedOneAgain) {
+TEST_F(InterfaceTest, AnUnchangedLabelIsLaidOutOnceAndAChangedOneAgainFromTheSameGlyphs) {
     Text& label = MakeLabel("Level 1", {0, 0}, {800, 200}, 80);
     Frames(1);
     TextCache& cache = renderer_->interface().text();
-    const long long first = cache.rasterisations();
+    const long long first = cache.layouts();
+    const long long glyphs = cache.atlas().rasterisations();
     Frames(30);
-    EXPECT_EQ(cache.rasterisations(), first);
+    EXPECT_EQ(cache.layouts(), first);
     label.SetColor({1, 0, 0, 1});  // a tint, not new glyphs
     Frames(1);
-    EXPECT_EQ(cache.rasterisations(), first);
+    EXPECT_EQ(cache.layouts(), first);
     EXPECT_GT(Fraction(0, PY(100), kWidth, PY(-100), IsRed), 0.02);
     label.SetText("Level 2");
     Frames(1);
-    EXPECT_EQ(cache.rasterisations(), first + 1);
+    EXPECT_EQ(cache.layouts(), first + 1);
+    EXPECT_EQ(cache.atlas().rasterisations(), glyphs) << "a number's digits are in the atlas with the first one";
+    label.SetText("Levels");
+    Frames(1);
+    EXPECT_EQ(cache.atlas().rasterisations(), glyphs + 1) << "only the new letter is rasterised";
     label.SetText("");
     Frames(1);
     EXPECT_EQ(Fraction(0, 0, kWidth, kHeight, IsDark), 1.0);
