@@ -41,6 +41,15 @@ uniform sampler2D uTexture;
 out vec4 outColor;
 void main() { outColor = texture(uTexture, vUv) * vColor; }
 )";
+// Plain panels, bars and fills (no sprite): the colour alone. A software
+// driver pays for a texture tap on every pixel, and a flat blend is its
+// cheapest; full-screen backdrops are common.
+const char* kFlatFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
 
 bool SameClip(const auto& a, const auto& b) { return a.on == b.on && (!a.on || a.rect == b.rect); }
 
@@ -92,7 +101,9 @@ InterfaceRenderer::~InterfaceRenderer() {
 bool InterfaceRenderer::Init(TextureCache& textures, std::string* error) {
     textures_ = &textures;
     if (!program_.Build("interface", kVertex, kFragment, error)) return false;
+    if (!flat_.Build("interface flat", kVertex, kFlatFragment, error)) return false;
     uScreen_ = program_.Uniform("uScreen");
+    flatScreen_ = flat_.Uniform("uScreen");
     program_.Use();
     glUniform1i(program_.Uniform("uTexture"), 0);
     glGenVertexArrays(1, &vao_);
@@ -161,11 +172,20 @@ void InterfaceRenderer::Submit(int width, int height) const {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    flat_.Use();
+    glUniform2f(flatScreen_, w, h);
     program_.Use();
-    glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+    glUniform2f(uScreen_, w, h);
+    bool flat = false;
+    const unsigned white = textures_->white();
     glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches_) {
+        if ((b.texture == white) != flat) {
+            flat = !flat;
+            (flat ? flat_ : program_).Use();
+        }
         if (b.clip.on) {
             glEnable(GL_SCISSOR_TEST);
             const int x0 = static_cast<int>(std::floor(b.clip.rect.xMin()));
@@ -176,7 +196,7 @@ void InterfaceRenderer::Submit(int width, int height) const {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        if (!flat) glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
     glDisable(GL_SCISSOR_TEST);
