@@ -34,8 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/skater/autopilot_input.h"
 #include "bench/slow_frames.h"
 #include "engine/core/random.h"
@@ -104,10 +102,8 @@ void BM_GameFrames(benchmark::State& state) {
             renderer.SetWorldResolution(resolution);
         }
         // A fresh player in a folder of its own: level 1, and nothing of
-        // the user's own saves is touched. The process id keeps two runs
-        // at once from clearing each other's files mid-run.
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("skater-render-bench-" + std::to_string(::getpid()));
+        // the user's own saves is touched.
+        const auto folder = std::filesystem::temp_directory_path() / "skater-render-bench";
         std::filesystem::remove_all(folder);
         engine::DataFolder::SetPath(folder);
         engine::Preferences::Reopen();
@@ -216,7 +212,7 @@ void BM_GameFrames(benchmark::State& state) {
                 bench::ThreadSwitches(r.voluntarySwitches, r.involuntarySwitches);
                 r.voluntarySwitches -= voluntaryBefore;
                 r.involuntarySwitches -= involuntaryBefore;
-                r.labelRasterisations = renderer.interface().text().layouts() - labelsBefore;
+                r.labelLayouts = renderer.interface().text().layouts() - labelsBefore;
                 r.allocations = testing_support::AllocationCount() - allocationsBefore;
                 r.driverAllocations = testing_support::DriverAllocationCount() - driverBefore;
                 r.effectVertices = renderer.scene().lastEffectVertices();
