@@ -158,7 +158,7 @@ void BM_GameFrames(benchmark::State& state) {
             bot.Feed(frame++, w, h, runtime.input());
             const long long allocationsBefore = testing_support::AllocationCount();
             const long long driverBefore = testing_support::DriverAllocationCount();
-            const long long labelsBefore = renderer.interface().text().rasterisations();
+            const long long labelsBefore = renderer.interface().text().layouts();
             long voluntaryBefore = 0, involuntaryBefore = 0;
             if (gSlowFrames) bench::ThreadSwitches(voluntaryBefore, involuntaryBefore);
             const double processStart = gSlowFrames ? bench::ProcessSeconds() : 0.0;
@@ -212,7 +212,7 @@ void BM_GameFrames(benchmark::State& state) {
                 bench::ThreadSwitches(r.voluntarySwitches, r.involuntarySwitches);
                 r.voluntarySwitches -= voluntaryBefore;
                 r.involuntarySwitches -= involuntaryBefore;
-                r.labelRasterisations = renderer.interface().text().rasterisations() - labelsBefore;
+                r.labelLayouts = renderer.interface().text().layouts() - labelsBefore;
                 r.allocations = testing_support::AllocationCount() - allocationsBefore;
                 r.driverAllocations = testing_support::DriverAllocationCount() - driverBefore;
                 r.effectVertices = renderer.scene().lastEffectVertices();

@@ -27,7 +27,7 @@ struct FrameRecord {
     double processCpuMs = 0; // every thread's, the driver's workers too
     long voluntarySwitches = 0;    // the calling thread waited (for the driver, a lock)
     long involuntarySwitches = 0;  // the calling thread was put off a core
-    long long labelRasterisations = 0;
+    long long labelLayouts = 0;
     long long allocations = 0;
     long long driverAllocations = 0;
     int effectVertices = 0;
@@ -71,7 +71,7 @@ inline FrameRecord MedianFrame(const std::vector<FrameRecord>& frames) {
     m.processCpuMs = mid([](const FrameRecord& f) { return f.processCpuMs; });
     m.voluntarySwitches = mid([](const FrameRecord& f) { return f.voluntarySwitches; });
     m.involuntarySwitches = mid([](const FrameRecord& f) { return f.involuntarySwitches; });
-    m.labelRasterisations = mid([](const FrameRecord& f) { return f.labelRasterisations; });
+    m.labelLayouts = mid([](const FrameRecord& f) { return f.labelLayouts; });
     m.allocations = mid([](const FrameRecord& f) { return f.allocations; });
     m.driverAllocations = mid([](const FrameRecord& f) { return f.driverAllocations; });
     m.effectVertices = mid([](const FrameRecord& f) { return f.effectVertices; });
@@ -120,7 +120,7 @@ inline void PrintSlowFrames(std::FILE* out, std::vector<FrameRecord> frames, con
         std::snprintf(allocs, sizeof allocs, "%lld/%lld", f.allocations, f.driverAllocations);
         std::fprintf(out, "%-7s %6.2f %6.2f %6.2f %6.2f %7.2f %6.2f %6.2f %7.2f %9s %6lld %9s %6d %5d %7lld", name,
                      f.wholeMs, f.simMs, f.drawMs, f.finishMs, f.presentMs, f.swapMs, f.threadCpuMs, f.processCpuMs,
-                     switches, f.labelRasterisations, allocs, f.effectVertices, f.interfaceBatches,
+                     switches, f.labelLayouts, allocs, f.effectVertices, f.interfaceBatches,
                      f.casterTriangles);
         for (size_t p = 0; p < passNames.size(); ++p)
             std::fprintf(out, " %*.2f", std::max<int>(6, int(passNames[p].size())),
