@@ -31,9 +31,14 @@ std::filesystem::path& Folder() {
     return folder;
 }
 
+// Threads other than the window's (the pipeline warm-up's workers) read
+// what the window's thread keeps, and neither write nor count.
+thread_local bool t_readOnly = false;
+
 ProgramBinaryCache::Counts& MutableCounts() {
     static ProgramBinaryCache::Counts counts;
-    return counts;
+    thread_local ProgramBinaryCache::Counts uncounted;
+    return t_readOnly ? uncounted : counts;
 }
 
 uint64_t Fnv(uint64_t hash, std::string_view bytes) {
@@ -54,6 +59,7 @@ std::string_view GlString(GLenum name) {
 }  // namespace
 
 void ProgramBinaryCache::SetFolder(std::filesystem::path folder) { Folder() = std::move(folder); }
+void ProgramBinaryCache::SetReadOnlyOnThisThread(bool readOnly) { t_readOnly = readOnly; }
 const std::filesystem::path& ProgramBinaryCache::folder() { return Folder(); }
 const ProgramBinaryCache::Counts& ProgramBinaryCache::counts() { return MutableCounts(); }
 void ProgramBinaryCache::ResetCounts() { MutableCounts() = {}; }
@@ -126,6 +132,7 @@ void ProgramBinaryCache::Store(std::string_view name, const Key& key, unsigned p
 #ifdef __EMSCRIPTEN__
     (void)name, (void)key, (void)program;
 #else
+    if (t_readOnly) return;
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (length <= 0 || static_cast<std::uintmax_t>(length) > kMaxFileBytes - sizeof(Header)) return;

@@ -10,7 +10,8 @@
 // is trusted beyond what it can check.
 //
 // Off until a folder is given. Drivers that offer no binary formats (WebGL)
-// never use it. Used from the thread with the current context.
+// never use it. Used from the thread with the window's context; other
+// threads that build programs only read it.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // Empty: off (the default).
     static void SetFolder(std::filesystem::path folder);
     static const std::filesystem::path& folder();
+    // For the calling thread only: programs are loaded when kept, but
+    // nothing is written and nothing counted (see counts()).
+    static void SetReadOnlyOnThisThread(bool readOnly);
 
     struct Key {
         uint64_t sources = 0;  // the sources alone: part of the file's name
