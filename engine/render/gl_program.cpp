@@ -59,7 +59,7 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
         if (ProgramBinaryCache::Load(name, key, program)) {
             if (program_) glDeleteProgram(program_);
             program_ = program;
-            if (Observer()) Observer()(name, vertexSource, fragmentSource, program_);
+            if (Observer()) Observer()(name, vertexSource, fragmentSource, program_, true);
             return true;
         }
         glDeleteProgram(program);
@@ -93,7 +93,7 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
     if (cached) ProgramBinaryCache::Store(name, key, program);
     if (program_) glDeleteProgram(program_);
     program_ = program;
-    if (Observer()) Observer()(name, vertexSource, fragmentSource, program_);
+    if (Observer()) Observer()(name, vertexSource, fragmentSource, program_, false);
     return true;
 }
 

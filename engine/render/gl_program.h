@@ -13,10 +13,11 @@ namespace engine {
 class GlProgram {
 public:
     // Told of every program built on the calling thread (its name, the
-    // sources as given and the linked program), so the same program can be
-    // prepared elsewhere (PipelineWarmup). One a thread; empty for none.
+    // sources as given, the linked program, and whether it came from the
+    // program binary cache), so the same program can be prepared elsewhere
+    // (PipelineWarmup). One a thread; empty for none.
     using BuildObserver = std::function<void(std::string_view name, const char* vertexSource,
-                                             const char* fragmentSource, unsigned program)>;
+                                             const char* fragmentSource, unsigned program, bool fromCache)>;
     static void SetBuildObserver(BuildObserver observer);
 
     GlProgram() = default;

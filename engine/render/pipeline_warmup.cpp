@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/program_binary_cache.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/shader_dialect.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
@@ -94,6 +96,24 @@ std::vector<Step> StepsOf(Pass pass, std::string_view fragment) {
 struct ProgramSource {
     std::string name, vertex, fragment;
 };
+
+// The scene's programs, made from their sources as SceneRenderer::Init
+// makes them, in its order.
+std::vector<ProgramSource> ScenePrograms() {
+    using namespace scene_shaders;
+    std::vector<ProgramSource> programs;
+    programs.push_back({"sky", kSkyVertex, kSkyFragment});
+    for (int pattern = 0; pattern < kGroundPatterns; ++pattern)
+        programs.push_back({"ground", kGroundVertex, std::string(GroundPatternDefine(pattern)) + kGroundFragment});
+    for (int flags = 0; flags < kLitVariants; ++flags) {
+        if ((flags & kShadowsFlag) && !(flags & kLitFlag)) continue;
+        const std::string defines = LitVariantDefines(flags);
+        programs.push_back({"lit", defines + kLitVertex, defines + kLitFragment});
+    }
+    programs.push_back({"shadow", kShadowVertex, kShadowFragment});
+    programs.push_back({"effects", kEffectVertex, kEffectFragment});
+    return programs;
+}
 
 // What a worker draws with, made once in its own context.
 class Bench {
@@ -378,6 +398,7 @@ struct PipelineWarmup::Job {
     size_t program;  // into sources_
     int state;
     bool firstFrame;
+    bool prebuild = false;  // build and keep the program, draw nothing
     bool drawn = false;     // by a worker
     bool replayed = false;  // in the window's context
 };
@@ -410,40 +431,64 @@ int PipelineWarmup::WorkersForThisMachine(int most) {
     return std::clamp(cores - 2, 1, std::max(1, most));
 }
 
-void PipelineWarmup::Start(int workers, const OpenContext& open) {
-#ifdef __EMSCRIPTEN__
-    (void)workers;
-    (void)open;
-#else
+void PipelineWarmup::Start(int workers, OpenContext open) {
     {
         std::lock_guard lock(mutex_);
-        if (taking_ || !workers_.empty()) return;
-        taking_ = true;
+        if (taking_ || started_ || workers <= 0 || !open) return;
+        taking_ = started_ = true;
     }
-    for (int i = 0; i < workers; ++i) {
-        std::unique_ptr<Context> context = open ? open() : nullptr;
+    wanted_ = workers;
+    open_ = std::move(open);
+    // A first start (the scene's programs not kept yet): the workers start
+    // at once and build those programs first, in the order opposite to the
+    // renderer's, so the window's thread, building in its own order, soon
+    // finds the rest kept and loads them.
+    const std::vector<ProgramSource> scene = ScenePrograms();
+    firstStart_ = ProgramBinaryCache::Enabled() &&
+                  std::any_of(scene.begin(), scene.end(), [](const ProgramSource& p) {
+                      const auto key = ProgramBinaryCache::KeyOf(ShaderPrefix(CurrentShaderDialect()), p.vertex,
+                                                                 p.fragment);
+                      std::error_code ignored;
+                      return !std::filesystem::exists(ProgramBinaryCache::FileFor(p.name, key), ignored);
+                  });
+    if (firstStart_) {
+        OpenWorkers();
+        std::lock_guard lock(mutex_);
+        for (auto p = scene.rbegin(); p != scene.rend(); ++p) {
+            jobs_.push_back({sources_.size(), 0, false, true, false, false});
+            sources_.push_back({*p, 0});
+        }
+        changed_.notify_all();
+    }
+    GlProgram::SetBuildObserver([this](std::string_view name, const char* vertex, const char* fragment,
+                                       unsigned program, bool fromCache) {
+        // A program kept from an earlier start: the driver most likely
+        // kept its code too, and warming it up would only cost. (On a
+        // first start the workers have just kept it.)
+        if (fromCache && !firstStart_) return;
+        Publish(name, vertex ? vertex : "", fragment ? fragment : "", program);
+    });
+}
+
+// On the starting thread (inside a program's build), at the first program
+// there is something to do for.
+void PipelineWarmup::OpenWorkers() {
+    opened_ = true;
+    for (int i = 0; i < wanted_; ++i) {
+        std::unique_ptr<Context> context = open_();
         if (!context) break;
         auto worker = std::make_unique<Worker>();
         worker->context = std::move(context);
         Worker& w = *worker;
-        workers_.push_back(std::move(worker));
         {
             std::lock_guard lock(mutex_);
+            workers_.push_back(std::move(worker));
             ++live_;
+            ++counts_.workers;
         }
         w.thread = std::thread([this, &w] { Run(w); });
     }
-    if (workers_.empty()) {
-        std::lock_guard lock(mutex_);
-        taking_ = false;
-        return;
-    }
-
-    GlProgram::SetBuildObserver(
-        [this](std::string_view name, const char* vertex, const char* fragment, unsigned program) {
-            Publish(name, vertex ? vertex : "", fragment ? fragment : "", program);
-        });
-#endif
+    open_ = nullptr;
 }
 
 void PipelineWarmup::Publish(std::string_view name, std::string_view vertex, std::string_view fragment,
@@ -451,12 +496,13 @@ void PipelineWarmup::Publish(std::string_view name, std::string_view vertex, std
     const Pass pass = PassOf(name);
     const std::vector<Step> steps = StepsOf(pass, fragment);
     if (steps.empty()) return;
+    if (!opened_) OpenWorkers();
     std::lock_guard lock(mutex_);
     if (!taking_) return;
     const size_t program = sources_.size();
     sources_.push_back({{std::string(name), std::string(vertex), std::string(fragment)}, built});
     ++counts_.programs;
-    for (const Step& step : steps) Queue({program, static_cast<int>(step.state), step.firstFrame, false, false});
+    for (const Step& step : steps) Queue({program, static_cast<int>(step.state), step.firstFrame, false, false, false});
     changed_.notify_all();
 }
 
@@ -477,7 +523,7 @@ void PipelineWarmup::Run(Worker& worker) {
         WorkerDone();
         return;
     }
-    ProgramBinaryCache::SetReadOnlyOnThisThread(true);
+    ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
     {
         Bench bench;
         const bool ready = bench.Init();
@@ -491,7 +537,9 @@ void PipelineWarmup::Run(Worker& worker) {
                 // Work for later waits until the window is handed over, so
                 // the first frame's never queues behind it.
                 const auto available = [&] {
-                    return next_ < jobs_.size() && (jobs_[next_].firstFrame || handedOver_);
+                    if (next_ >= jobs_.size()) return false;
+                    const Job& j = jobs_[next_];
+                    return j.prebuild || j.firstFrame || handedOver_;
                 };
                 changed_.wait(lock, [&] { return stopping_ || available() || (!taking_ && next_ >= jobs_.size()); });
                 if (stopping_ || !available()) break;
@@ -502,7 +550,14 @@ void PipelineWarmup::Run(Worker& worker) {
             }
             const auto state = static_cast<State>(job.state);
             bool done = ready;
-            if (ready) {
+            if (ready && job.prebuild) {
+                // Kept in the program binary cache, where the window's
+                // thread loads it instead of compiling it.
+                std::string error;
+                ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Writer);
+                done = programs[job.program].Build(source.name, source.vertex.c_str(), source.fragment.c_str(), &error);
+                ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
+            } else if (ready) {
                 auto found = programs.find(job.program);
                 if (found == programs.end()) {
                     std::string error;
@@ -520,15 +575,19 @@ void PipelineWarmup::Run(Worker& worker) {
                 std::lock_guard lock(mutex_);
                 --running_;
                 jobs_[taken].drawn = done;
-                if (done) ++counts_.drawn;
-                else ++counts_.failed;
+                if (job.prebuild) {
+                    if (done) ++counts_.prebuilt;
+                } else if (done) {
+                    ++counts_.drawn;
+                }
+                if (!done) ++counts_.failed;
                 if (job.firstFrame) --firstFramePending_;
             }
             changed_.notify_all();
         }
         programs.clear();
     }
-    ProgramBinaryCache::SetReadOnlyOnThisThread(false);
+    ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Window);
     worker.context->Release();
     WorkerDone();
 }
@@ -563,7 +622,7 @@ void PipelineWarmup::WaitForFirstFrame() {
             }
             if (bench && program) bench->Draw(program, state);
             lock.lock();
-            ++counts_.replayed;
+            if (bench && program) ++counts_.replayed;
             continue;
         }
         // A worker that stopped leaves its part to the frame itself.

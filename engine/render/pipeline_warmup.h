@@ -49,16 +49,22 @@ public:
     PipelineWarmup(const PipelineWarmup&) = delete;
     PipelineWarmup& operator=(const PipelineWarmup&) = delete;
 
-    // Opens up to `workers` contexts with `open` on the calling thread (the
-    // one with the window's context current, which stays current) and
-    // starts a thread for each. From now until Finish, programs GlProgram
-    // builds are warmed up.
-    void Start(int workers, const OpenContext& open);
+    // From now until Finish, programs GlProgram builds on the calling
+    // thread (the one with the window's context current) from source are
+    // warmed up: at the first, up to `workers` contexts are opened with
+    // `open` on that thread (its own context stays current) and a thread
+    // started for each. Programs loaded from the program binary cache are
+    // left alone: the driver has most likely kept their code as well.
+    // On a first start (the scene's programs not in the program binary
+    // cache) the workers open at once and build and keep those programs
+    // first, so the window's thread loads them rather than compiling.
+    void Start(int workers, OpenContext open);
     // Blocks until every state the first frame needs has been warmed up
     // for every program built so far, drawing each once more on the
     // calling thread (the window's context current) as it comes.
     void WaitForFirstFrame();
     // Takes no more programs; the workers finish what is queued, then stop.
+    // On the starting thread.
     void Finish();
     // Blocks until every job queued so far is done (or the workers are gone).
     void WaitForAll();
@@ -68,6 +74,8 @@ public:
     static int WorkersForThisMachine(int most = 6);
 
     struct Counts {
+        int workers = 0;   // helper contexts opened
+        int prebuilt = 0;  // the scene's programs built and kept for the window's thread
         int programs = 0;  // programs taken in
         int drawn = 0;     // states drawn
         int failed = 0;    // programs a worker could not build
@@ -81,6 +89,7 @@ private:
     struct Worker;
 
     void Publish(std::string_view name, std::string_view vertex, std::string_view fragment, unsigned built);
+    void OpenWorkers();
     void Queue(Job job);  // with the lock held
     void Run(Worker& worker);
     void WorkerDone();
@@ -94,6 +103,11 @@ private:
     int firstFramePending_ = 0;    // first-frame jobs not yet done
     int live_ = 0;                 // workers still running
     bool taking_ = false;
+    bool started_ = false;
+    bool firstStart_ = false;  // nothing kept from an earlier start
+    bool opened_ = false;  // the workers (starting thread only, as the two below)
+    int wanted_ = 0;
+    OpenContext open_;
     bool handedOver_ = false;  // the first frame's states are done
     bool stopping_ = false;
     Counts counts_;

@@ -4,11 +4,15 @@
 // it. Without helpers it stays out of the way.
 #include <epoxy/gl.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 #include "engine/platform/window_opener.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/pipeline_warmup.h"
+#include "engine/render/program_binary_cache.h"
 #include "tests/render/render_fixture.h"
 
 namespace render_test {
@@ -100,6 +104,7 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     // without edges, the shadow map, the default ground, the sky, plain
     // and label textures in the interface.
     PipelineWarmup::Counts counts = warmup.counts();
+    EXPECT_EQ(counts.workers, 2);
     EXPECT_EQ(counts.programs, 15);  // sky, 5 grounds, 6 lit variants, shadow, effects, interface
     EXPECT_EQ(counts.replayed, 9);
     EXPECT_EQ(counts.failed, 0);
@@ -125,6 +130,55 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     glDisable(GL_BLEND);
     glViewport(0, 0, kWidth, kHeight);
     glUseProgram(0);
+}
+
+class PipelineWarmupKept : public PipelineWarmupTest {
+protected:
+    void SetUp() override {
+        PipelineWarmupTest::SetUp();
+        if (IsSkipped()) return;
+        folder_ = std::filesystem::temp_directory_path() / ("skater-warmup-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder_);
+        ProgramBinaryCache::SetFolder(folder_);
+        ProgramBinaryCache::ResetCounts();
+        if (!ProgramBinaryCache::Enabled()) GTEST_SKIP() << "the driver offers no program binary formats";
+    }
+    void TearDown() override {
+        ProgramBinaryCache::SetFolder({});
+        std::filesystem::remove_all(folder_);
+        PipelineWarmupTest::TearDown();
+    }
+    std::filesystem::path folder_;
+};
+
+// On a first start the helpers build and keep the scene's programs, the
+// very ones the renderer builds, so it loads every one of them.
+TEST_F(PipelineWarmupKept, OnAFirstStartTheHelpersKeepTheScenesProgramsForTheRenderer) {
+    PipelineWarmup warmup;
+    warmup.Start(2, HelperContextsOf(window()));
+    warmup.WaitForAll();
+    EXPECT_EQ(warmup.counts().workers, 2);
+    EXPECT_EQ(warmup.counts().prebuilt, 14);
+    ProgramBinaryCache::ResetCounts();
+    BuildRenderer();
+    EXPECT_EQ(ProgramBinaryCache::counts().loaded, 14);  // all but the interface's
+    EXPECT_EQ(ProgramBinaryCache::counts().refused, 0);
+    // Loaded, and warmed up all the same: the driver has none of it yet.
+    warmup.WaitForFirstFrame();
+    EXPECT_EQ(warmup.counts().programs, 15);
+    EXPECT_EQ(warmup.counts().replayed, 9);
+    warmup.Finish();
+}
+
+TEST_F(PipelineWarmupKept, ProgramsKeptFromAnEarlierStartOpenNoHelpers) {
+    BuildRenderer();  // an earlier start keeps them
+    PipelineWarmup warmup;
+    warmup.Start(2, HelperContextsOf(window()));
+    BuildRenderer();
+    warmup.WaitForFirstFrame();
+    warmup.Finish();
+    EXPECT_EQ(warmup.counts().workers, 0);
+    EXPECT_EQ(warmup.counts().programs, 0);
 }
 
 // A worker that gets no context does nothing, and waiting for it does not

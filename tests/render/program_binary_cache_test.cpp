@@ -92,9 +92,9 @@ TEST_F(ProgramCache, ASecondBuildLoadsTheBinaryAndOtherSourcesKeepTheirOwn) {
     EXPECT_EQ(Counts().refused, 0);
 }
 
-// Another thread (a warm-up's worker, in a context of its own) loads what
+// A reader thread (a warm-up's worker, in a context of its own) loads what
 // the window's thread kept, but writes and counts nothing.
-TEST_F(ProgramCache, AReadOnlyThreadLoadsKeptBinariesAndWritesNone) {
+TEST_F(ProgramCache, AReaderThreadLoadsKeptBinariesAndWritesNone) {
     Build();
     const std::string kept = File();
     std::unique_ptr<Window> helper = window_->OpenHelper();
@@ -103,13 +103,13 @@ TEST_F(ProgramCache, AReadOnlyThreadLoadsKeptBinariesAndWritesNone) {
     GLint keptLinked = 0;
     std::thread([&] {
         ASSERT_TRUE(helper->MakeCurrent());
-        ProgramBinaryCache::SetReadOnlyOnThisThread(true);
+        ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
         std::string error;
         GlProgram a, b;
         keptBuilt = a.Build("flat", kVertex, kFragment, &error);
         if (keptBuilt) glGetProgramiv(a.id(), GL_LINK_STATUS, &keptLinked);
         otherBuilt = b.Build("flat", kVertex, kOtherFragment, &error);
-        ProgramBinaryCache::SetReadOnlyOnThisThread(false);
+        ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Window);
         helper->ReleaseContext();
     }).join();
     EXPECT_TRUE(keptBuilt);
