@@ -11,19 +11,21 @@
 #include "engine/render/gl.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/program_binary_cache.h"
+#include "engine/render/render_target.h"
 #include "engine/render/scene_shaders.h"
 #include "engine/render/shader_dialect.h"
+#include "engine/render/shadow_map.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
 
 // The states below are those the scene, the interface and the frame draw
-// in (scene_renderer.cpp, interface_renderer.cpp, frame_renderer.cpp):
-// what goes into a driver's choice of code. A state that drifts from them
-// only costs its compile at first use.
+// in (scene_renderer.cpp, interface_renderer.cpp, picture_copy.cpp, with
+// their targets and textures): what goes into a driver's choice of code.
+// A state that drifts from them only costs its compile at first use.
 namespace {
 
-enum class Pass { Lit, Shadow, Ground, Sky, Effects, Interface, None };
+enum class Pass { Lit, Shadow, Ground, Sky, Effects, Interface, InterfaceFlat, PictureCopy, None };
 
 Pass PassOf(std::string_view name) {
     if (name == "lit") return Pass::Lit;
@@ -32,21 +34,26 @@ Pass PassOf(std::string_view name) {
     if (name == "sky") return Pass::Sky;
     if (name == "effects") return Pass::Effects;
     if (name == "interface") return Pass::Interface;
+    if (name == "interface flat") return Pass::InterfaceFlat;
+    if (name == "picture copy") return Pass::PictureCopy;
     return Pass::None;
 }
 
 // The states of a pass, each drawn once per program.
 enum class State {
-    LitSolid,         // the world's solid meshes: depth written, no blending
-    LitSeeThrough,    // see-through meshes: blended, depth kept, backs culled
-    ShadowDepth,      // casters into the shadow map
+    LitSolid,           // the world's solid meshes: depth written, no blending
+    LitSeeThrough,      // see-through meshes: blended, depth kept, backs culled
+    ShadowDepth,        // casters into the shadow map
     GroundSolid,
-    SkyBehind,        // depth tested, not written
-    EffectsBlended,   // trails, particles, blob shadows
-    InterfacePlain,   // sprites and the white texture: power-of-two, repeating
-    InterfaceLabel,   // label textures: any size, clamped
-    InterfaceLabelWide,  // labels that happen to be a power of two across
-    InterfaceLabelTall,  // ... or down
+    SkyBehind,          // depth tested, not written
+    EffectsBlended,     // trails, particles, blob shadows
+    InterfaceSprite,    // sprites of a power-of-two size, with mipmaps, repeating
+    InterfaceGlyphs,    // the glyph atlas: one level, clamped
+    InterfaceSpriteOdd,   // sprites of other sizes...
+    InterfaceSpriteWide,  // ... a power of two across only
+    InterfaceFlat,      // untextured interface
+    CopyStretched,      // the world stretched over the window
+    CopyExact,          // a picture copied at its own size
 };
 
 struct Step {
@@ -84,10 +91,13 @@ std::vector<Step> StepsOf(Pass pass, std::string_view fragment) {
         case Pass::Sky: return {{State::SkyBehind, true}};
         case Pass::Effects: return {{State::EffectsBlended, false}};
         case Pass::Interface:
-            return {{State::InterfacePlain, true},
-                    {State::InterfaceLabel, true},
-                    {State::InterfaceLabelWide, false},
-                    {State::InterfaceLabelTall, false}};
+            return {{State::InterfaceSprite, true},
+                    {State::InterfaceGlyphs, true},
+                    {State::InterfaceSpriteOdd, false},
+                    {State::InterfaceSpriteWide, false}};
+        case Pass::InterfaceFlat: return {{State::InterfaceFlat, true}};
+        // The window's opening draws the stretched copy itself.
+        case Pass::PictureCopy: return {{State::CopyStretched, false}, {State::CopyExact, false}};
         case Pass::None: break;
     }
     return {};
@@ -115,48 +125,30 @@ std::vector<ProgramSource> ScenePrograms() {
     return programs;
 }
 
-// What a worker draws with, made once in its own context.
+// What a worker draws with, made once in its own context (and once in the
+// window's for the replays).
 class Bench {
 public:
     bool Init() {
-        // The world's picture: colour and depth with stencil, as RenderTarget.
-        glGenFramebuffers(1, &world_);
-        glGenRenderbuffers(2, worldBuffers_);
-        glBindRenderbuffer(GL_RENDERBUFFER, worldBuffers_[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
-        glBindRenderbuffer(GL_RENDERBUFFER, worldBuffers_[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSide, kSide);
-        glBindFramebuffer(GL_FRAMEBUFFER, world_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, worldBuffers_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, worldBuffers_[1]);
-        const bool worldComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // Of the world's picture's kind, and of a size no power of two, as
+        // the world's is when the copy samples it.
+        const bool world = world_.Resize(9, 7);
+        const bool shadow = shadowMap_.Init(8);
 
-        // The shadow map: depth only, sampled with a comparison, as ShadowMap.
-        glGenTextures(1, &shadowDepth_);
-        glBindTexture(GL_TEXTURE_2D, shadowDepth_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                     nullptr);
+        // Textures of each way the game's are sampled (see TextureCache and
+        // GlyphAtlas).
+        std::vector<unsigned char> white(4 * 4 * 4, 255);
+        sprite_ = CreateTexture(2, 2, white.data(), true);
+        spriteOdd_ = CreateTexture(3, 3, white.data(), true);
+        spriteWide_ = CreateTexture(4, 3, white.data(), true);
+        glGenTextures(1, &glyphs_);
+        glBindTexture(GL_TEXTURE_2D, glyphs_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadow_);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        const bool shadowComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
-        // Textures of each way the game's are sampled (see TextureCache).
-        std::vector<unsigned char> white(4 * 4 * 4, 255);
-        plain_ = CreateTexture(2, 2, white.data(), true);
-        label_ = CreateTexture(3, 3, white.data(), false);
-        labelWide_ = CreateTexture(4, 3, white.data(), false);
-        labelTall_ = CreateTexture(3, 4, white.data(), false);
+        glBindTexture(GL_TEXTURE_2D, 0);
 
         // One triangle in each vertex layout.
         const float mesh[] = {-1, -1, 0, 0, 0, 1, 0, 0, 3, -1, 0, 0, 0, 1, 1, 0, -1, 3, 0, 0, 0, 1, 0, 1};
@@ -174,7 +166,8 @@ public:
         interfaceVao_ = MakeVao(ui, sizeof ui, {{0, 2, 0}, {1, 2, 2}, {2, 4, 4}}, 8);
         glGenVertexArrays(1, &emptyVao_);
         glBindVertexArray(0);
-        return worldComplete && shadowComplete;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return world && shadow;
     }
 
     ~Bench() {
@@ -182,17 +175,13 @@ public:
         glDeleteVertexArrays(5, vaos);
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
         glDeleteBuffers(1, &meshIndices_);
-        const GLuint textures[] = {plain_, label_, labelWide_, labelTall_, shadowDepth_};
-        glDeleteTextures(5, textures);
-        const GLuint framebuffers[] = {world_, shadow_};
-        glDeleteFramebuffers(2, framebuffers);
-        glDeleteRenderbuffers(2, worldBuffers_);
+        const GLuint textures[] = {sprite_, spriteOdd_, spriteWide_, glyphs_};
+        glDeleteTextures(4, textures);
     }
 
     void Draw(unsigned program, State state) {
         glUseProgram(program);
-        glBindFramebuffer(GL_FRAMEBUFFER, world_);
-        glViewport(0, 0, kSide, kSide);
+        world_.Bind();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -202,9 +191,9 @@ public:
         glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+        glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, plain_);
+        glBindTexture(GL_TEXTURE_2D, sprite_);
         switch (state) {
             case State::LitSolid: DrawMesh(); break;
             case State::LitSeeThrough:
@@ -212,20 +201,20 @@ public:
                 glDepthMask(GL_FALSE);
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_BACK);
+                glFrontFace(GL_CW);
                 DrawMesh();
                 glFrontFace(GL_CCW);
                 break;
             case State::ShadowDepth:
-                glBindFramebuffer(GL_FRAMEBUFFER, shadow_);
                 // Not sampled while it is drawn into.
                 glActiveTexture(GL_TEXTURE1);
                 glBindTexture(GL_TEXTURE_2D, 0);
                 glActiveTexture(GL_TEXTURE0);
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(1, 1, kSide - 2, kSide - 2);
+                shadowMap_.Begin();
                 glEnable(GL_POLYGON_OFFSET_FILL);
                 glPolygonOffset(1.5f, 3.0f);
                 DrawMesh();
+                shadowMap_.End();
                 break;
             case State::GroundSolid:
                 glBindVertexArray(groundVao_);
@@ -242,22 +231,35 @@ public:
                 glBindVertexArray(effectVao_);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 break;
-            case State::InterfacePlain:
-            case State::InterfaceLabel:
-            case State::InterfaceLabelWide:
-            case State::InterfaceLabelTall:
+            case State::InterfaceSprite:
+            case State::InterfaceGlyphs:
+            case State::InterfaceSpriteOdd:
+            case State::InterfaceSpriteWide:
+            case State::InterfaceFlat:
                 // Over the window's own picture, as the interface is drawn.
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glDisable(GL_DEPTH_TEST);
                 glDepthMask(GL_FALSE);
                 Blend();
-                glBindTexture(GL_TEXTURE_2D, state == State::InterfacePlain  ? plain_
-                                             : state == State::InterfaceLabel ? label_
-                                             : state == State::InterfaceLabelWide ? labelWide_
-                                                                                  : labelTall_);
+                glBindTexture(GL_TEXTURE_2D, state == State::InterfaceGlyphs       ? glyphs_
+                                             : state == State::InterfaceSpriteOdd  ? spriteOdd_
+                                             : state == State::InterfaceSpriteWide ? spriteWide_
+                                                                                   : sprite_);
                 glBindVertexArray(interfaceVao_);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 break;
+            case State::CopyStretched:
+            case State::CopyExact: {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glDisable(GL_DEPTH_TEST);
+                glBindTexture(GL_TEXTURE_2D, world_.colorTexture());
+                const GLint filter = state == State::CopyExact ? GL_NEAREST : GL_LINEAR;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                glBindVertexArray(emptyVao_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                break;
+            }
         }
         glBindVertexArray(0);
         glDisable(GL_BLEND);
@@ -274,7 +276,6 @@ public:
     }
 
 private:
-    static constexpr int kSide = 8;
     struct Attribute {
         GLuint location;
         GLint size;
@@ -308,9 +309,9 @@ private:
         glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
     }
 
-    GLuint world_ = 0, shadow_ = 0, shadowDepth_ = 0;
-    GLuint worldBuffers_[2] = {};
-    GLuint plain_ = 0, label_ = 0, labelWide_ = 0, labelTall_ = 0;
+    RenderTarget world_;
+    ShadowMap shadowMap_;
+    GLuint sprite_ = 0, spriteOdd_ = 0, spriteWide_ = 0, glyphs_ = 0;
     GLuint meshVao_ = 0, meshIndices_ = 0, groundVao_ = 0, effectVao_ = 0, interfaceVao_ = 0, emptyVao_ = 0;
     std::vector<GLuint> buffers_;
 };
@@ -386,7 +387,8 @@ private:
 // Texture units as the passes set them.
 void BindSamplers(const GlProgram& program) {
     program.Use();
-    for (const auto& [name, unit] : {std::pair{"uTexture", 0}, {"uNoise", 0}, {"uShadowMap", 1}}) {
+    for (const auto& [name, unit] :
+         {std::pair{"uTexture", 0}, {"uNoise", 0}, {"uPicture", 0}, {"uShadowMap", 1}}) {
         const int location = program.Uniform(name);
         if (location >= 0) glUniform1i(location, unit);
     }

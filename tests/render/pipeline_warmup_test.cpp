@@ -101,27 +101,29 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     warmup.WaitForFirstFrame();
     GlSnapshot::Take().ExpectSameAs(before);
     // The first frame's: the shadowed and the unlit lit variants with and
-    // without edges, the shadow map, the default ground, the sky, plain
-    // and label textures in the interface.
+    // without edges, the shadow map, the default ground, the sky, sprites
+    // and glyphs in the interface and its untextured parts.
     PipelineWarmup::Counts counts = warmup.counts();
     EXPECT_EQ(counts.workers, 2);
-    EXPECT_EQ(counts.programs, 15);  // sky, 5 grounds, 6 lit variants, shadow, effects, interface
-    EXPECT_EQ(counts.replayed, 9);
+    // Sky, 5 grounds, 6 lit variants, shadow, effects, the interface's
+    // two and the picture copy.
+    EXPECT_EQ(counts.programs, 17);
+    EXPECT_EQ(counts.replayed, 10);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_GE(counts.drawn, 9);
+    EXPECT_GE(counts.drawn, 10);
 
     // The rest follows: see-through lit meshes, unshadowed variants, other
-    // grounds, effects and labels a power of two one way.
+    // grounds, effects, sprites of other sizes and the copies.
     warmup.Finish();
     warmup.WaitForAll();
     counts = warmup.counts();
-    EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 1 + 1 + 4);
+    EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 1 + 1 + 4 + 1 + 2);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_EQ(counts.replayed, 9);
+    EXPECT_EQ(counts.replayed, 10);
 
     // Programs built once it has finished are not taken.
     BuildRenderer();
-    EXPECT_EQ(warmup.counts().programs, 15);
+    EXPECT_EQ(warmup.counts().programs, 17);
 
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
@@ -161,12 +163,12 @@ TEST_F(PipelineWarmupKept, OnAFirstStartTheHelpersKeepTheScenesProgramsForTheRen
     EXPECT_EQ(warmup.counts().prebuilt, 14);
     ProgramBinaryCache::ResetCounts();
     BuildRenderer();
-    EXPECT_EQ(ProgramBinaryCache::counts().loaded, 14);  // all but the interface's
+    EXPECT_EQ(ProgramBinaryCache::counts().loaded, 14);  // all but the interface's and the copy
     EXPECT_EQ(ProgramBinaryCache::counts().refused, 0);
     // Loaded, and warmed up all the same: the driver has none of it yet.
     warmup.WaitForFirstFrame();
-    EXPECT_EQ(warmup.counts().programs, 15);
-    EXPECT_EQ(warmup.counts().replayed, 9);
+    EXPECT_EQ(warmup.counts().programs, 17);
+    EXPECT_EQ(warmup.counts().replayed, 10);
     warmup.Finish();
 }
 
