@@ -95,6 +95,13 @@ std::unique_ptr<Window> Window::OpenHelper() const {
     return helper;
 }
 
+void Window::CloseContext() {
+    if (!context_) return;
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+}
+
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);

@@ -44,6 +44,9 @@ public:
     // where whatever context was current stays current; the helper's is
     // current nowhere until its MakeCurrent. Null when it cannot be made.
     std::unique_ptr<Window> OpenHelper() const;
+    // Lets go of the context (on the thread that has it current, or
+    // where none is): what it held is freed; the window stays.
+    void CloseContext();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -7,7 +7,9 @@ class HelperContext final : public PipelineWarmup::Context {
 public:
     explicit HelperContext(std::unique_ptr<Window> window) : window_(std::move(window)) {}
     bool MakeCurrent() override { return window_->MakeCurrent(); }
-    void Release() override { window_->ReleaseContext(); }
+    // The small hidden window itself is closed with the opener, on the
+    // thread that runs SDL's events.
+    void Release() override { window_->CloseContext(); }
 
 private:
     std::unique_ptr<Window> window_;

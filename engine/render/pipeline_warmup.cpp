@@ -68,12 +68,13 @@ bool Made(std::string_view fragment, std::string_view defines, std::string_view 
 }
 
 // The first frames show a level in its default look: shadows from the map,
-// lit and unlit meshes with and without edge bands, the default ground.
-// Variants without shadows (the map off) and the other grounds wait.
+// lit meshes with and without edge bands, unlit ones, the default ground.
+// Variants without shadows (the map off), unlit edge bands and the other
+// grounds wait.
 bool FirstFrameVariant(Pass pass, std::string_view fragment) {
     using namespace scene_shaders;
     if (pass == Pass::Lit) {
-        for (int flags : {kLitFlag | kShadowsFlag, kLitFlag | kShadowsFlag | kEdgeFlag, 0, kEdgeFlag})
+        for (int flags : {kLitFlag | kShadowsFlag, kLitFlag | kShadowsFlag | kEdgeFlag, 0})
             if (Made(fragment, LitVariantDefines(flags), kLitFragment)) return true;
         return false;
     }

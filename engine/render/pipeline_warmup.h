@@ -37,7 +37,8 @@ public:
     class Context {
     public:
         virtual ~Context() = default;
-        // On the worker's thread, before anything is drawn / when done.
+        // On the worker's thread, before anything is drawn / when done for
+        // good (what the context holds may be freed then).
         virtual bool MakeCurrent() = 0;
         virtual void Release() = 0;
     };

@@ -100,17 +100,17 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
 
     warmup.WaitForFirstFrame();
     GlSnapshot::Take().ExpectSameAs(before);
-    // The first frame's: the shadowed and the unlit lit variants with and
-    // without edges, the shadow map, the default ground, the sky, sprites
-    // and glyphs in the interface and its untextured parts.
+    // The first frame's: the shadowed lit variants with and without edges
+    // and the unlit one, the shadow map, the default ground, the sky,
+    // sprites and glyphs in the interface and its untextured parts.
     PipelineWarmup::Counts counts = warmup.counts();
     EXPECT_EQ(counts.workers, 2);
     // Sky, 5 grounds, 6 lit variants, shadow, effects, the interface's
     // two and the picture copy.
     EXPECT_EQ(counts.programs, 17);
-    EXPECT_EQ(counts.replayed, 10);
+    EXPECT_EQ(counts.replayed, 9);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_GE(counts.drawn, 10);
+    EXPECT_GE(counts.drawn, 9);
 
     // The rest follows: see-through lit meshes, unshadowed variants, other
     // grounds, effects, sprites of other sizes and the copies.
@@ -119,7 +119,7 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     counts = warmup.counts();
     EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 1 + 1 + 4 + 1 + 2);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_EQ(counts.replayed, 10);
+    EXPECT_EQ(counts.replayed, 9);
 
     // Programs built once it has finished are not taken.
     BuildRenderer();
@@ -168,7 +168,7 @@ TEST_F(PipelineWarmupKept, OnAFirstStartTheHelpersKeepTheScenesProgramsForTheRen
     // Loaded, and warmed up all the same: the driver has none of it yet.
     warmup.WaitForFirstFrame();
     EXPECT_EQ(warmup.counts().programs, 17);
-    EXPECT_EQ(warmup.counts().replayed, 10);
+    EXPECT_EQ(warmup.counts().replayed, 9);
     warmup.Finish();
 }
 
