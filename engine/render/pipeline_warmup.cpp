@@ -1,6 +1,7 @@
 #include "engine/render/pipeline_warmup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
@@ -406,6 +407,9 @@ struct PipelineWarmup::Job {
     bool replayed = false;  // in the window's context
 };
 
+// Far longer than any first start takes: only a driver that hangs meets it.
+constexpr auto kLongestWait = std::chrono::seconds(5);
+
 struct PipelineWarmup::Source : ProgramSource {
     unsigned built = 0;  // the program as built on the window's thread
 };
@@ -609,6 +613,7 @@ void PipelineWarmup::WaitForFirstFrame() {
     // the first frame then compiles nothing at all.
     std::optional<KeptState> kept;
     std::unique_ptr<Bench> bench;
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestWait;
     std::unique_lock lock(mutex_);
     for (;;) {
         auto replay = std::find_if(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(next_),
@@ -628,9 +633,10 @@ void PipelineWarmup::WaitForFirstFrame() {
             if (bench && program) ++counts_.replayed;
             continue;
         }
-        // A worker that stopped leaves its part to the frame itself.
+        // A worker that stopped, or one stuck in its driver, leaves its
+        // part to the frame itself.
         if (firstFramePending_ == 0 || live_ == 0 || stopping_) break;
-        changed_.wait(lock);
+        if (changed_.wait_until(lock, giveUp) == std::cv_status::timeout) break;
     }
     handedOver_ = true;
     lock.unlock();
