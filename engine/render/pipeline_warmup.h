@@ -8,17 +8,20 @@
 // sampled, the vertex layout), tens of milliseconds each. On a first start
 // nothing is in the driver's shader cache, and a first frame that draws a
 // dozen such states waits close to a second. The workers here each draw a
-// tiny triangle in each of those states in contexts of their own; the
-// driver keeps what it compiled in its shader cache, where the window's
-// context finds it at its first frame. What a frame draws never depends on
-// this: a state not warmed up is compiled when it is first drawn, as
-// without it.
+// tiny triangle in each of those states, in contexts of their own and in
+// parallel; the driver keeps what it compiled in its shader cache. Each
+// state the first frame needs is then drawn once more in the window's own
+// context, which finds the code in that cache, so the first frame
+// compiles nothing. What a frame draws never depends on this: a state not
+// warmed up is compiled when it is first drawn, as without it.
 //
 // Programs are warmed up as GlProgram builds them (with the same sources),
 // in the states that program's pass draws in; which pass a program
 // belongs to is told by its name. States the first frame needs come
 // first; the rest (see-through things, effects, other ground patterns)
-// follow while the first frames run.
+// follow while the first frames run. On a first start the workers also
+// build the scene's programs ahead of the renderer and keep them in the
+// program binary cache, so the window's thread only loads them.
 #include <condition_variable>
 #include <functional>
 #include <memory>
