@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -54,6 +57,33 @@ void LanesNear(float lateral, float reach, int& first, int& last) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;
     first = std::max(first, static_cast<int>(std::ceil(std::clamp(lo, -1.0, 64.0))));
     last = std::min(last, static_cast<int>(std::floor(std::clamp(hi, -1.0, 64.0))));
+}
+
+using LaneCosts = std::array<float, Autopilot::kLaneCount>;
+
+// Adds `amount` to the cost of every lane whose bit is set (lanes 0-31).
+// Four lanes at a time, the others in the four getting zero: no cost is
+// ever -0 (they are sums of non-negative terms until the coins' rewards
+// come off), so adding zero leaves each as it was, to the bit.
+void AddToLanes(LaneCosts& cost, uint64_t lanes, float amount) {
+    static_assert(Autopilot::kLaneCount >= 32 && Autopilot::kLaneCount <= 33, "scored lanes are bits 1-31");
+#if defined(__SSE2__)
+    alignas(16) static constexpr uint32_t kMasks[16][4] = {
+        {0, 0, 0, 0}, {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {~0u, ~0u, 0, 0},
+        {0, 0, ~0u, 0}, {~0u, 0, ~0u, 0}, {0, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, 0},
+        {0, 0, 0, ~0u}, {~0u, 0, 0, ~0u}, {0, ~0u, 0, ~0u}, {~0u, ~0u, 0, ~0u},
+        {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+    const __m128 splat = _mm_set1_ps(amount);
+    for (int group = 0; group < 8; ++group) {
+        const unsigned four = static_cast<unsigned>(lanes >> (4 * group)) & 15u;
+        if (four == 0) continue;
+        float* at = cost.data() + 4 * group;
+        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kMasks[four]));
+        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), _mm_and_ps(mask, splat)));
+    }
+#else
+    for (uint64_t left = lanes & 0xFFFFFFFFu; left; left &= left - 1) cost[std::countr_zero(left)] += amount;
+#endif
 }
 
 // Nearer things matter more: the bot can still dodge what is far.
@@ -244,7 +274,7 @@ uint64_t Autopilot::ProbeMetre(int m) {
     return lanes;
 }
 
-uint64_t Autopilot::GroundAt(int m) {
+inline uint64_t Autopilot::GroundAt(int m) {
     if (!ground_ || !path_) return 0;
     const int metres = static_cast<int>(ground_->lanes.size());
     m %= metres;
@@ -267,7 +297,7 @@ void Autopilot::TrackMovers(const engine::SplinePath& path) {
 }
 
 float Autopilot::ChooseLane(float distance, float current, float speed) {
-    std::array<float, kLaneCount> cost;
+    LaneCosts cost{};  // the outermost two are never scored
     for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
         const float offset = LaneOffset(lane);
         cost[lane] = 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
@@ -306,14 +336,14 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         const float penalty = groundPenalty_[metre];
         const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
         const uint64_t bare = ~covered & kScoredLanes;
-        for (uint64_t left = bare; left; left &= left - 1) cost[std::countr_zero(left)] += penalty;
+        AddToLanes(cost, bare, penalty);
         if (roomLanes <= 1) continue;
         if (lanes != roomyOf) {
             roomyOf = lanes;
             roomy = RoomyLanes(lanes, roomLanes, roomMask);
         }
         const uint64_t cramped = ~roomy & covered & kScoredLanes;
-        for (uint64_t left = cramped; left; left &= left - 1) cost[std::countr_zero(left)] += 0.4f * penalty;
+        AddToLanes(cost, cramped, 0.4f * penalty);
     }
     ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
         if (!c.object || !c.object->activeSelf()) return;
