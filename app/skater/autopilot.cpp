@@ -65,7 +65,7 @@ using LaneCosts = std::array<float, Autopilot::kLaneCount>;
 // Four lanes at a time, the others in the four getting zero: no cost is
 // ever -0 (they are sums of non-negative terms until the coins' rewards
 // come off), so adding zero leaves each as it was, to the bit.
-void AddToLanes(LaneCosts& cost, uint64_t lanes, float amount) {
+[[gnu::always_inline]] inline void AddToLanes(LaneCosts& cost, uint64_t lanes, float amount) {
     static_assert(Autopilot::kLaneCount >= 32 && Autopilot::kLaneCount <= 33, "scored lanes are bits 1-31");
 #if defined(__SSE2__)
     alignas(16) static constexpr uint32_t kMasks[16][4] = {
@@ -74,11 +74,13 @@ void AddToLanes(LaneCosts& cost, uint64_t lanes, float amount) {
         {0, 0, 0, ~0u}, {~0u, 0, 0, ~0u}, {0, ~0u, 0, ~0u}, {~0u, ~0u, 0, ~0u},
         {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
     const __m128 splat = _mm_set1_ps(amount);
-    for (int group = 0; group < 8; ++group) {
-        const unsigned four = static_cast<unsigned>(lanes >> (4 * group)) & 15u;
-        if (four == 0) continue;
-        float* at = cost.data() + 4 * group;
-        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kMasks[four]));
+    // One bit per group of four with any lane set, at the group's lowest lane.
+    const uint64_t low = lanes & 0xFFFFFFFFu;
+    uint64_t groups = (low | low >> 1 | low >> 2 | low >> 3) & 0x11111111u;
+    for (; groups; groups &= groups - 1) {
+        const int first = std::countr_zero(groups);
+        float* at = cost.data() + first;
+        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kMasks[(low >> first) & 15u]));
         _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), _mm_and_ps(mask, splat)));
     }
 #else
@@ -277,8 +279,10 @@ uint64_t Autopilot::ProbeMetre(int m) {
 inline uint64_t Autopilot::GroundAt(int m) {
     if (!ground_ || !path_) return 0;
     const int metres = static_cast<int>(ground_->lanes.size());
-    m %= metres;
-    if (m < 0) m += metres;
+    if (m < 0 || m >= metres) {
+        m %= metres;
+        if (m < 0) m += metres;
+    }
     uint64_t& lanes = ground_->lanes[static_cast<size_t>(m)];
     if (lanes & kUnsurveyed) lanes = ProbeMetre(m);
     return lanes;
@@ -326,7 +330,8 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     // Lanes either side that it likes to have road under too.
     const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
-    uint64_t roomyOf = 0, roomy = RoomyLanes(0, roomLanes, roomMask);  // road on one metre seldom differs from the next
+    // Road on one metre seldom differs from the next.
+    uint64_t roomyOf = 0, roomy = roomLanes > 1 ? RoomyLanes(0, roomLanes, roomMask) : 0;
     size_t metre = 0;
     for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f, ++metre) {
         // The board needs ground under both edges to stay clear of a fall:
