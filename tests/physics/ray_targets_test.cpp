@@ -240,7 +240,8 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
             for (const Ray& r : {Ray{at + Vector3{0, 2, 0}, Vector3::down(), 4, kGround, false},
                                  Ray{at + Vector3{0, 1, 0}, Vector3::down(), 1, kGround, false},
                                  Ray{at + Vector3{20, 5, 0}, Vector3::down(), 10, kGround << 1, false},
-                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false}}) {
+                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false},
+                                 Ray{at, Vector3::down(), 0, kGround, false}}) {
                 EXPECT_EQ(Disagreement(world(), r), "");
             }
             RaycastHit hit;
@@ -249,6 +250,27 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
     }
     EXPECT_GT(tiedTriangles, 0) << "rays meet both halves of the squares";
     EXPECT_EQ(world().rayStats().broadphaseWalks, 0);
+}
+
+// Hundreds of triangles as wide as the whole mesh, one above the other:
+// the grid's columns grow coarse rather than list each everywhere.
+TEST_F(RayTargetsTest, WideOverlappingTrianglesStillAnswerAsBulletDoes) {
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    for (int i = 0; i < 300; ++i) {
+        const float y = 0.01f * static_cast<float>(i);
+        const int first = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {{-50, y, -50}, {-50 + 0.1f * i, y, 50}, {50, y, -50 + 0.2f * i}});
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+    }
+    GameObject* stack = GameObject::Create("Stack");
+    stack->SetLayer(kGroundLayer);
+    stack->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+    Run(1);
+    for (float x = -45; x < 45; x += 4.5f)
+        for (float z = -45; z < 45; z += 4.5f)
+            EXPECT_EQ(Disagreement(world(), {{x, 5, z}, Vector3::down(), 10, kGround, false}), "");
+    EXPECT_GT(world().rayStats().meshGridCasts, 0);
 }
 
 // The lists of objects a mask can hit follow every change, steps or none.
