@@ -13,6 +13,8 @@
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/mesh_contact_algorithm.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
 namespace engine {
@@ -137,14 +139,25 @@ void PhysicsWorld::StoreParty(btCollisionObject& object) {
     object.setUserIndex3(party.body ? party.body->serial_ : 0);
 }
 
+namespace {
+
+btDefaultCollisionConstructionInfo CollisionConstruction() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_customCollisionAlgorithmMaxElementSize = MeshContactAlgorithmSize();
+    return info;
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld()
-    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>(CollisionConstruction())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<PreparedSolver>()),
       filter_(std::make_unique<OverlapFilter>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
+    RegisterMeshContacts(*dispatcher_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));
