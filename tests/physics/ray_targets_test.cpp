@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/assets.h"
 #include "engine/path/spline_path.h"
-#include "engine/path/spline_ribbon.h"
+#include "tests/physics/level_roads.h"
 #include "tests/physics/physics_fixture.h"
 
 using namespace physics_test;
@@ -56,45 +53,6 @@ std::string Disagreement(const PhysicsWorld& world, const Ray& r) {
     return "";
 }
 
-struct Road {
-    std::string level;
-    SplinePath path;
-    RibbonGeometry geometry;
-};
-
-// Every level's road as the game builds it.
-std::vector<Road> ShippedRoads() {
-    std::vector<Road> roads;
-    const auto text = Assets::ReadText("scenes/Game.json");
-    if (!text) return roads;
-    const nlohmann::json scene = nlohmann::json::parse(*text);
-    for (const auto& level : scene["objects"]) {
-        if (!level.value("name", "").starts_with("Level ")) continue;
-        for (const auto& child : level["children"]) {
-            if (child.value("name", "") != "Track") continue;
-            Road& road = roads.emplace_back();
-            road.level = level.value("name", "");
-            RibbonSettings settings;
-            for (const auto& c : child["components"]) {
-                if (c["type"] == "SplineComponent") {
-                    std::vector<Vector3> points;
-                    for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    road.path.Build(points);
-                } else if (c["type"] == "SplineRibbon") {
-                    settings.width = c.value("_width", settings.width);
-                    settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
-                    settings.sampleSpacing = c.value("_sampleSpacing", settings.sampleSpacing);
-                    for (const auto& g : c.value("_gaps", nlohmann::json::array())) settings.gaps.push_back({g[0], g[1]});
-                    for (const auto& n : c.value("_narrowings", nlohmann::json::array()))
-                        settings.narrowings.push_back({n[0], n[1], n[2]});
-                }
-            }
-            BuildSplineRibbon(road.path, settings, road.geometry);
-        }
-    }
-    return roads;
-}
-
 Vector3 RightOf(Vector3 direction) {
     const Vector3 right{direction.z, 0.0f, -direction.x};
     return right / right.magnitude();
@@ -131,7 +89,7 @@ protected:
     }
 
     // Rays a level throws at its road, and rays that go looking for trouble.
-    static std::vector<Ray> RaysAt(const Road& road) {
+    static std::vector<Ray> RaysAt(const LevelRoad& road) {
         std::vector<Ray> rays;
         const SplinePath& path = road.path;
         for (float d = 0.0f; d < path.Length(); d += 1.37f) {
@@ -174,9 +132,9 @@ protected:
 };
 
 TEST_F(RayTargetsTest, EveryShippedRoadAnswersAsTheBroadphaseDoes) {
-    const std::vector<Road> roads = ShippedRoads();
+    const std::vector<LevelRoad> roads = ShippedLevelRoads();
     ASSERT_GE(roads.size(), 20u);
-    for (const Road& road : roads) {
+    for (const LevelRoad& road : roads) {
         SCOPED_TRACE(road.level);
         GameObject* track = Keep(GameObject::Create("Track"));
         track->SetLayer(kGroundLayer);
