@@ -72,6 +72,7 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(const btBvhTriangleMeshShape& co
 
     std::unique_ptr<MeshRayGrid> grid(new MeshRayGrid());
     grid->tree_ = tree;
+    grid->leaves_.reserve(static_cast<size_t>(nodeCount / 2 + 1));  // a binary tree of n leaves has 2n - 1 nodes
     unsigned short low[3] = {0xffff, 0xffff, 0xffff}, high[3] = {0, 0, 0};
     for (int i = 0; i < nodeCount; ++i) {
         const btQuantizedBvhNode& node = nodes[i];
