@@ -2,6 +2,7 @@
 // must answer exactly as Bullet's walk through the whole broadphase does:
 // the same hit or miss, point, normal, distance, collider and triangle, to
 // the bit.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
