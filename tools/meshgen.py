@@ -74,8 +74,20 @@ def cell_uv(index):
 
 
 class MeshBuilder:
-    def __init__(self):
+    def __init__(self, detail=1.0):
         self.v, self.n, self.uv, self.i = [], [], [], []
+        # Below 1: a simpler stand-in, each tube keeping that share of its
+        # segments.
+        self.detail = detail
+        self.lods = []
+
+    def segments(self, n):
+        return n if self.detail >= 1.0 else max(4, int(round(n * self.detail)))
+
+    def add_lod(self, screen_height, lod):
+        """Draw `lod` instead once the mesh spans less than `screen_height`
+        of the view's height; coarsest last."""
+        self.lods.append((screen_height, lod))
 
     def vertex(self, p, n, uv):
         self.v.append(p)
@@ -117,6 +129,7 @@ class MeshBuilder:
                 return (a, -slope, b)
             return (a, b, -slope)
 
+        segments = self.segments(segments)
         for k in range(len(rings) - 1):
             top = rings[k + 1]
             uv = cell_uv(top[3] if len(top) > 3 else colour)
@@ -160,8 +173,11 @@ class MeshBuilder:
 
     def json(self):
         r = lambda x: round(x, 4)
-        return {"vertices": [r(c) for p in self.v for c in p], "normals": [r(c) for p in self.n for c in p],
-                "uv": [r(c) for p in self.uv for c in p], "indices": list(self.i)}
+        out = {"vertices": [r(c) for p in self.v for c in p], "normals": [r(c) for p in self.n for c in p],
+               "uv": [r(c) for p in self.uv for c in p], "indices": list(self.i)}
+        if self.lods:
+            out["lods"] = [dict(screenHeight=h, **lod.json()) for h, lod in self.lods]
+        return out
 
 
 def rgb(h):

@@ -1,6 +1,7 @@
 #include "engine/graphics/mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <map>
@@ -12,12 +13,18 @@
 
 namespace engine {
 
+uint64_t MeshVersion::Next() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool Mesh::IsValid() const {
     if (normals.size() != vertices.size() || uv.size() != vertices.size() || indices.size() % 3 != 0) return false;
     return std::all_of(indices.begin(), indices.end(), [&](uint32_t i) { return i < vertices.size(); });
 }
 
 void Mesh::RecalculateNormals() {
+    MarkChanged();
     normals.assign(vertices.size(), Vector3{});
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const Vector3 a = vertices[indices[t]], b = vertices[indices[t + 1]], c = vertices[indices[t + 2]];
@@ -215,17 +222,31 @@ void ReadNumbers(const Json& json, const char* key, size_t group, std::vector<Nu
 }
 }  // namespace
 
-Mesh Mesh::Read(const Json& json, BindContext& ctx) {
-    if (!json.is_object()) ctx.Fail("expected a mesh object");
+namespace {
+Mesh ReadMesh(const Json& json, BindContext& ctx, bool isLod, float* screenHeight) {
+    if (!json.is_object()) ctx.Fail(isLod ? "expected a level of detail object" : "expected a mesh object");
     std::vector<float> position, normal, uv;
     std::vector<uint32_t> index;
+    const Json* lods = nullptr;
+    bool hasScreenHeight = false;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (it.key() == "vertices") ReadNumbers(it.value(), "vertices", 3, position, ctx);
         else if (it.key() == "normals") ReadNumbers(it.value(), "normals", 3, normal, ctx);
         else if (it.key() == "uv") ReadNumbers(it.value(), "uv", 2, uv, ctx);
         else if (it.key() == "indices") ReadNumbers(it.value(), "indices", 3, index, ctx);
-        else if (it.key() != "name") ctx.Fail("unknown mesh field \"" + it.key() + "\"");
+        else if (it.key() == "lods" && !isLod) lods = &it.value();
+        else if (it.key() == "screenHeight" && isLod) {
+            BindContext::Scope scope(ctx, "screenHeight");
+            const Json& h = it.value();
+            if (!h.is_number() || !(h.get<double>() > 0.0) || !(h.get<double>() <= 1.0))
+                ctx.Fail("expected a share of the view's height, above 0 and at most 1");
+            *screenHeight = h.get<float>();
+            hasScreenHeight = true;
+        } else if (it.key() != "name") {
+            ctx.Fail("unknown " + std::string(isLod ? "level of detail" : "mesh") + " field \"" + it.key() + "\"");
+        }
     }
+    if (isLod && !hasScreenHeight) ctx.Fail("a level of detail needs its \"screenHeight\"");
     Mesh m;
     const size_t count = position.size() / 3;
     if (count == 0 || index.empty()) ctx.Fail("a mesh needs vertices and indices");
@@ -239,8 +260,23 @@ Mesh Mesh::Read(const Json& json, BindContext& ctx) {
     for (uint32_t i : m.indices)
         if (i >= count) ctx.Fail("index " + std::to_string(i) + " is past the last vertex (" + std::to_string(count) + ")");
     if (m.normals.empty()) m.RecalculateNormals();
+    if (lods) {
+        BindContext::Scope scope(ctx, "lods");
+        if (!lods->is_array()) ctx.Fail("expected an array of levels of detail");
+        for (size_t k = 0; k < lods->size(); ++k) {
+            BindContext::Scope at(ctx, k);
+            MeshLod lod;
+            lod.mesh = std::make_shared<const Mesh>(ReadMesh((*lods)[k], ctx, true, &lod.screenHeight));
+            if (!m.lods.empty() && !(lod.screenHeight < m.lods.back().screenHeight))
+                ctx.Fail("each level of detail needs a smaller screenHeight than the one before");
+            m.lods.push_back(std::move(lod));
+        }
+    }
     return m;
 }
+}  // namespace
+
+Mesh Mesh::Read(const Json& json, BindContext& ctx) { return ReadMesh(json, ctx, false, nullptr); }
 
 std::shared_ptr<const Mesh> Mesh::Load(std::string_view name) {
     return LoadCachedAsset<const Mesh>("meshes", name, "Mesh", [](const Json& json, BindContext& ctx) {
@@ -256,15 +292,35 @@ std::shared_ptr<const Mesh> MeshSource::Build() const {
     const Key key{static_cast<int>(primitive), size.x, size.y, size.z, radius, height};
     if (auto it = shared.find(key); it != shared.end())
         if (auto mesh = it->second.lock()) return mesh;
-    std::shared_ptr<const Mesh> mesh;
+    // Round shapes seen small are drawn with fewer segments: 24 round at
+    // full size, 14 below 6% of the view's height, 10 below 2.5%.
+    constexpr float kScreenHeights[2] = {0.06f, 0.025f};
+    constexpr int kSegments[2] = {14, 10}, kRings[2] = {10, 7}, kCapRings[2] = {5, 4};
+    Mesh built;
     switch (primitive) {
-        case PrimitiveType::Box: mesh = std::make_shared<const Mesh>(Mesh::Box(size)); break;
-        case PrimitiveType::Sphere: mesh = std::make_shared<const Mesh>(Mesh::Sphere(radius)); break;
-        case PrimitiveType::Capsule: mesh = std::make_shared<const Mesh>(Mesh::Capsule(radius, height)); break;
-        case PrimitiveType::Cylinder: mesh = std::make_shared<const Mesh>(Mesh::Cylinder(radius, height)); break;
-        case PrimitiveType::Plane: mesh = std::make_shared<const Mesh>(Mesh::Plane(size.x, size.z)); break;
+        case PrimitiveType::Box: built = Mesh::Box(size); break;
+        case PrimitiveType::Plane: built = Mesh::Plane(size.x, size.z); break;
+        case PrimitiveType::Sphere:
+            built = Mesh::Sphere(radius);
+            for (int i = 0; i < 2; ++i)
+                built.lods.push_back(
+                    {kScreenHeights[i], std::make_shared<const Mesh>(Mesh::Sphere(radius, kSegments[i], kRings[i]))});
+            break;
+        case PrimitiveType::Capsule:
+            built = Mesh::Capsule(radius, height);
+            for (int i = 0; i < 2; ++i)
+                built.lods.push_back({kScreenHeights[i], std::make_shared<const Mesh>(
+                                                             Mesh::Capsule(radius, height, kSegments[i], kCapRings[i]))});
+            break;
+        case PrimitiveType::Cylinder:
+            built = Mesh::Cylinder(radius, height);
+            for (int i = 0; i < 2; ++i)
+                built.lods.push_back(
+                    {kScreenHeights[i], std::make_shared<const Mesh>(Mesh::Cylinder(radius, height, kSegments[i]))});
+            break;
+        default: built = Mesh::Box(size); break;
     }
-    if (!mesh) mesh = std::make_shared<const Mesh>(Mesh::Box(size));
+    auto mesh = std::make_shared<const Mesh>(std::move(built));
     shared[key] = mesh;
     return mesh;
 }

@@ -15,11 +15,55 @@
 
 namespace engine {
 
+// A number that is new whenever a mesh may hold other contents: each mesh
+// object gets its own (a copy too, and both sides of a move), and
+// Mesh::MarkChanged takes a new one. The drawing layer keeps its copy on
+// the GPU while the number stays the same, instead of reading the arrays.
+class MeshVersion {
+public:
+    MeshVersion() : value_(Next()) {}
+    MeshVersion(const MeshVersion&) : value_(Next()) {}
+    MeshVersion(MeshVersion&& other) noexcept : value_(Next()) { other.value_ = Next(); }
+    MeshVersion& operator=(const MeshVersion&) {
+        value_ = Next();
+        return *this;
+    }
+    MeshVersion& operator=(MeshVersion&& other) noexcept {
+        value_ = Next();
+        other.value_ = Next();
+        return *this;
+    }
+    uint64_t value() const { return value_; }
+    void Renew() { value_ = Next(); }
+
+private:
+    static uint64_t Next();
+    uint64_t value_;
+};
+
+struct Mesh;
+
+// A simpler stand-in for a mesh seen small: drawn instead of it once the
+// mesh's bounding sphere spans less than `screenHeight` of the view's
+// height (of the shadow map's side, for shadows).
+struct MeshLod {
+    float screenHeight = 0.0f;
+    std::shared_ptr<const Mesh> mesh;
+};
+
 struct Mesh {
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;
     std::vector<Vector2> uv;
     std::vector<uint32_t> indices;  // three per triangle
+    MeshVersion version;
+    // Coarser levels of detail, largest screenHeight first; their own lods
+    // are not looked at.
+    std::vector<MeshLod> lods;
+
+    // After editing the arrays of a mesh that has been drawn: the next
+    // frame uploads it again.
+    void MarkChanged() { version.Renew(); }
 
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
     // True when the arrays agree and every index is in range.
@@ -39,6 +83,8 @@ struct Mesh {
     // Loads assets/meshes/NAME.json once per process: flat arrays
     // {"vertices": [x, y, z, ...], "normals": [...], "uv": [u, v, ...],
     // "indices": [...]}; normals may be left out and are then computed.
+    // "lods": [{"screenHeight": 0.1, "vertices": ...}, ...] adds levels of
+    // detail in the same form, largest screenHeight first.
     // Null (logged, naming the file and what is wrong) when it is missing
     // or malformed.
     static std::shared_ptr<const Mesh> Load(std::string_view name);

@@ -5,8 +5,6 @@
 
 #include "engine/render/gl.h"
 
-#include <cstring>
-
 #include "engine/graphics/mesh.h"
 
 namespace engine {
@@ -14,18 +12,21 @@ namespace engine {
 namespace {
 constexpr int kFloatsPerVertex = 8;  // position, normal, uv
 
-uint64_t Mix(uint64_t h, const void* data, size_t bytes) {
-    // 64-bit FNV-1a over 8-byte words: fast enough to run on every mesh
-    // every frame.
-    const auto* p = static_cast<const unsigned char*>(data);
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * 1099511628211ull;
-    }
-    for (; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
+// A sphere around the points that `each` visits: centred on their box.
+template <class Each>
+void SphereAround(Each each, float centre[3], float& radius) {
+    bool first = true;
+    Vector3 low, high;
+    each([&](Vector3 p) {
+        low = first ? p : Vector3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = first ? p : Vector3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        first = false;
+    });
+    const Vector3 c = (low + high) * 0.5f;
+    float farthest = 0.0f;
+    each([&](Vector3 p) { farthest = std::max(farthest, (p - c).sqrMagnitude()); });
+    centre[0] = c.x, centre[1] = c.y, centre[2] = c.z;
+    radius = std::sqrt(farthest);
 }
 }  // namespace
 
@@ -40,33 +41,19 @@ void MeshCache::Release(Entry& entry) {
     entry.gpu = GpuMesh{};
 }
 
-uint64_t MeshCache::Hash(const Mesh& mesh) {
-    uint64_t h = 14695981039346656037ull;
-    h = Mix(h, mesh.vertices.data(), mesh.vertices.size() * sizeof(Vector3));
-    h = Mix(h, mesh.normals.data(), mesh.normals.size() * sizeof(Vector3));
-    h = Mix(h, mesh.uv.data(), mesh.uv.size() * sizeof(Vector2));
-    h = Mix(h, mesh.indices.data(), mesh.indices.size() * sizeof(uint32_t));
-    return h;
-}
-
 const GpuMesh* MeshCache::Get(const Mesh& mesh) {
     if (mesh.indices.empty() || mesh.vertices.empty()) return nullptr;
-    auto found = entries_.find(&mesh);
-    if (found == entries_.end()) {
-        if (!mesh.IsValid()) return nullptr;
-        found = entries_.emplace(&mesh, Entry{}).first;
-        Upload(mesh, found->second);
-    } else if (Entry& e = found->second; e.checkedFrame != frame_) {
-        const bool sameArrays = e.vertexData == mesh.vertices.data() && e.indexData == mesh.indices.data() &&
-                                e.vertexCount == mesh.vertices.size() && e.indexCount == mesh.indices.size();
-        if (!sameArrays || Hash(mesh) != e.hash) {
-            if (!mesh.IsValid()) return nullptr;
+    auto [found, added] = entries_.try_emplace(&mesh);
+    Entry& e = found->second;
+    if (added || e.version != mesh.version.value()) {
+        e.version = mesh.version.value();
+        if (mesh.IsValid())
             Upload(mesh, e);
-        }
-        e.checkedFrame = frame_;
+        else
+            Release(e);  // not drawn until mended
     }
-    found->second.lastUsed = frame_;
-    return &found->second.gpu;
+    e.lastUsed = frame_;
+    return e.gpu.vao ? &e.gpu : nullptr;
 }
 
 void MeshCache::Upload(const Mesh& mesh, Entry& e) {
@@ -90,9 +77,14 @@ void MeshCache::Upload(const Mesh& mesh, Entry& e) {
     glBindBuffer(GL_ARRAY_BUFFER, e.gpu.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved_.size() * sizeof(float)), interleaved_.data(),
                  GL_STATIC_DRAW);
+    SphereAround([&](auto visit) {
+        for (const Vector3& p : mesh.vertices) visit(p);
+    }, e.gpu.centre, e.gpu.radius);
+    const bool clustered = e.gpu.radius > kClusteredRadius && mesh.triangleCount() > kClusterTriangles;
+    const std::vector<uint32_t>& indices = clustered ? Cluster(mesh, e.gpu) : mesh.indices;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.gpu.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
@@ -102,22 +94,55 @@ void MeshCache::Upload(const Mesh& mesh, Entry& e) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glBindVertexArray(0);
     e.gpu.indexCount = static_cast<int>(mesh.indices.size());
-    Vector3 low = mesh.vertices.empty() ? Vector3{} : mesh.vertices[0], high = low;
-    for (const Vector3& p : mesh.vertices) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
+const std::vector<uint32_t>& MeshCache::Cluster(const Mesh& mesh, GpuMesh& gpu) {
+    // Halve the triangles at the middle of their longest spread, over and
+    // over, until each part is small enough: compact parts whatever order
+    // the mesh lists its triangles in.
+    const auto triangles = static_cast<uint32_t>(mesh.triangleCount());
+    auto corner = [&](uint32_t t, int k) { return mesh.vertices[mesh.indices[t * 3 + static_cast<uint32_t>(k)]]; };
+    centroids_.resize(triangles);
+    order_.resize(triangles);
+    for (uint32_t t = 0; t < triangles; ++t) {
+        centroids_[t] = (corner(t, 0) + corner(t, 1) + corner(t, 2)) * (1.0f / 3.0f);
+        order_[t] = t;
     }
-    const Vector3 centre = (low + high) * 0.5f;
-    float radius = 0.0f;
-    for (const Vector3& p : mesh.vertices) radius = std::max(radius, (p - centre).sqrMagnitude());
-    e.gpu.centre[0] = centre.x, e.gpu.centre[1] = centre.y, e.gpu.centre[2] = centre.z;
-    e.gpu.radius = std::sqrt(radius);
-    e.vertexData = mesh.vertices.data();
-    e.indexData = mesh.indices.data();
-    e.vertexCount = mesh.vertices.size();
-    e.indexCount = mesh.indices.size();
-    e.hash = Hash(mesh);
-    e.checkedFrame = frame_;
+    clustered_.clear();
+    auto split = [&](auto& self, uint32_t begin, uint32_t end) -> void {
+        if (end - begin > static_cast<uint32_t>(kClusterTriangles)) {
+            Vector3 low = centroids_[order_[begin]], high = low;
+            for (uint32_t i = begin; i < end; ++i) {
+                const Vector3 c = centroids_[order_[i]];
+                low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+                high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+            }
+            const Vector3 spread = high - low;
+            const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : spread.y >= spread.z ? 1 : 2;
+            auto along = [&](uint32_t t) { return axis == 0 ? centroids_[t].x : axis == 1 ? centroids_[t].y : centroids_[t].z; };
+            const uint32_t middle = begin + (end - begin) / 2;
+            std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
+                             [&](uint32_t a, uint32_t b) { return along(a) != along(b) ? along(a) < along(b) : a < b; });
+            // Each half keeps its triangles in the mesh's own order.
+            std::sort(order_.begin() + begin, order_.begin() + middle);
+            std::sort(order_.begin() + middle, order_.begin() + end);
+            self(self, begin, middle);
+            self(self, middle, end);
+            return;
+        }
+        GpuMesh::Cluster c;
+        c.firstIndex = static_cast<int>(clustered_.size());
+        c.indexCount = static_cast<int>(end - begin) * 3;
+        for (uint32_t i = begin; i < end; ++i)
+            for (int k = 0; k < 3; ++k) clustered_.push_back(mesh.indices[order_[i] * 3 + static_cast<uint32_t>(k)]);
+        SphereAround([&](auto visit) {
+            for (uint32_t i = begin; i < end; ++i)
+                for (int k = 0; k < 3; ++k) visit(corner(order_[i], k));
+        }, c.centre, c.radius);
+        gpu.clusters.push_back(c);
+    };
+    split(split, 0, triangles);
+    return clustered_;
 }
 
 void MeshCache::EndFrame(int frames) {

@@ -1,19 +1,31 @@
 #pragma once
 // Meshes on the GPU, uploaded once and reused while the mesh lives. A mesh
-// is known by its address, and confirmed by its arrays and a hash of its
-// contents, so a new mesh that happens to reuse a freed one's memory is
-// uploaded afresh rather than drawn with stale geometry. Entries not drawn
-// for a while are released.
+// is known by its address and confirmed by its version, which every new
+// mesh object and every Mesh::MarkChanged renews: a new mesh that happens
+// to reuse a freed one's memory is uploaded afresh rather than drawn with
+// stale geometry, and nothing reads the arrays of an unchanged mesh.
+// Entries not drawn for a while are released.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/math/vector3.h"
 
 namespace engine {
 
 struct Mesh;
 
 struct GpuMesh {
+    // A run of a large mesh's triangles that lie close together, with a
+    // sphere around them in the mesh's own space, so that the part out of
+    // view can be left out.
+    struct Cluster {
+        int firstIndex = 0;
+        int indexCount = 0;
+        float centre[3] = {0, 0, 0};
+        float radius = 0.0f;
+    };
     unsigned vao = 0;
     unsigned vbo = 0;
     unsigned ibo = 0;
@@ -21,6 +33,8 @@ struct GpuMesh {
     // A sphere around the vertices, in the mesh's own space, for culling.
     float centre[3] = {0, 0, 0};
     float radius = 0.0f;
+    // Empty for a mesh small enough to be drawn whole.
+    std::vector<Cluster> clusters;
 };
 
 class MeshCache {
@@ -32,6 +46,10 @@ public:
 
     // Null for an invalid or empty mesh.
     const GpuMesh* Get(const Mesh& mesh);
+    // Meshes wider than this many units, with more triangles than one
+    // cluster holds, are split into clusters of nearby triangles.
+    static constexpr float kClusteredRadius = 24.0f;
+    static constexpr int kClusterTriangles = 96;
     void EndFrame(int frames = 300);
 
     long long uploads() const { return uploads_; }
@@ -40,20 +58,18 @@ public:
 private:
     struct Entry {
         GpuMesh gpu;
-        const void* vertexData = nullptr;
-        const void* indexData = nullptr;
-        size_t vertexCount = 0;
-        size_t indexCount = 0;
-        uint64_t hash = 0;
-        long long checkedFrame = -1;
+        uint64_t version = 0;
         long long lastUsed = 0;
     };
-    static uint64_t Hash(const Mesh& mesh);
     void Upload(const Mesh& mesh, Entry& entry);
+    // Fills `gpu`'s clusters; the mesh's indices in cluster order.
+    const std::vector<uint32_t>& Cluster(const Mesh& mesh, GpuMesh& gpu);
     static void Release(Entry& entry);
 
     std::unordered_map<const Mesh*, Entry> entries_;
     std::vector<float> interleaved_;
+    std::vector<Vector3> centroids_;
+    std::vector<uint32_t> order_, clustered_;
     long long frame_ = 0;
     long long uploads_ = 0;
 };

@@ -238,6 +238,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
 
     opaque_.reserve(1024);
     casters_.reserve(1024);
+    receivers_.reserve(1024);
     runs_.reserve(256);
     transparent_.reserve(128);
     instances_.reserve(2048);
@@ -337,6 +338,7 @@ void SceneRenderer::DrawShadows(int width, int height) {
         shadowMap_.Fit(lighting_.direction, focus, kShadowRadius);
     }
     CollectRenderers(now, shadows);
+    if (shadows) KeepCastersWithReceivers();
 
     // Copies of one mesh with one material side by side, to draw as one.
     std::sort(opaque_.begin(), opaque_.end(), [](const MeshDraw& a, const MeshDraw& b) {
@@ -385,7 +387,9 @@ void SceneRenderer::DrawWorld() {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    SetLitFrameUniforms();
+    ++frameSerial_;  // every variant's frame uniforms are set afresh on first use
+    litInUse_ = -1;
+    boundMaterial_ = nullptr;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
@@ -402,6 +406,7 @@ void SceneRenderer::DrawWorld() {
     }
     std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
     for (const Run& run : runs_) DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
+    UnbindMesh();
     Mark(RenderPass::Opaque);
 
     // What nothing covers: the ground, then the sky behind it all.
@@ -440,6 +445,7 @@ void SceneRenderer::DrawWorld() {
         glFrontFace(glm::determinant(glm::mat3(d.model)) < 0.0f ? GL_CCW : GL_CW);
         DrawRun(d, 1, false);
     }
+    UnbindMesh();
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
 
@@ -481,6 +487,7 @@ void SceneRenderer::DrawShadowMap() {
         DrawRun(casters_[i], static_cast<int>(j - i), true);
         i = j;
     }
+    UnbindMesh();
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowMap_.End();
 }
@@ -570,10 +577,71 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         if (!inView) ++culled_;
         if (!inView && !caster) continue;
         const Vector3 offset = meshRenderer->transform()->position() - view_.position;
-        const MeshDraw draw{meshRenderer, gpu, material, color, Vector3::Dot(offset, view_.forward), model, 0};
-        if (inView) (seeThrough ? transparent_ : opaque_).push_back(draw);
-        if (caster) casters_.push_back(draw);
+        MeshDraw draw{meshRenderer, gpu,   material, color, Vector3::Dot(offset, view_.forward),
+                      model,        0,     centre,   radius};
+        const Mesh& mesh = *meshRenderer->mesh();
+        if (inView) {
+            // How much of the view's height the bounds span.
+            const float share = view_.orthographic
+                                    ? radius * view_.projection[1][1]
+                                    : radius * view_.projection[1][1] / std::max(glm::length(centre - eye), 1e-3f);
+            draw.mesh = Detail(mesh, gpu, share);
+            (seeThrough ? transparent_ : opaque_).push_back(draw);
+        }
+        if (caster) {
+            // Against the map's whole side: a soft, part-strength shadow
+            // reads the same a level coarser than the view would take.
+            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()));
+            casters_.push_back(draw);
+        }
     }
+}
+
+void SceneRenderer::KeepCastersWithReceivers() {
+    receivers_.clear();
+    auto receive = [this](const MeshDraw& d) {
+        if (IsUnlit(d.material)) return;  // drawn without the shadow map
+        if (d.mesh->clusters.empty()) {
+            receivers_.push_back({d.centre, d.radius, d.renderer});
+            return;
+        }
+        const glm::mat4& m = d.model;
+        const float scale =
+            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        for (const GpuMesh::Cluster& c : d.mesh->clusters)
+            receivers_.push_back({glm::vec3(m * glm::vec4(c.centre[0], c.centre[1], c.centre[2], 1.0f)),
+                                  c.radius * scale, d.renderer});
+    };
+    for (const MeshDraw& d : opaque_) receive(d);
+    for (const MeshDraw& d : transparent_) receive(d);
+    const float sunLength = glm::length(lighting_.direction);
+    const glm::vec3 reach = sunLength > 1e-6f ? lighting_.direction * (kShadowLength / sunLength) : glm::vec3(0);
+    const float reachSquared = glm::dot(reach, reach);
+    // A caster's shadow lies in the capsule its sphere sweeps along the
+    // light; it shows only where that meets something that takes it.
+    auto shades = [&](const MeshDraw& caster) {
+        for (const Sphere& r : receivers_) {
+            if (r.renderer == caster.renderer) continue;
+            const glm::vec3 to = r.centre - caster.centre;
+            const float t = reachSquared > 0.0f ? std::clamp(glm::dot(to, reach) / reachSquared, 0.0f, 1.0f) : 0.0f;
+            const glm::vec3 gap = to - reach * t;
+            const float touch = caster.radius + r.radius;
+            if (glm::dot(gap, gap) <= touch * touch) return true;
+        }
+        return false;
+    };
+    casters_.erase(std::remove_if(casters_.begin(), casters_.end(), [&](const MeshDraw& c) { return !shades(c); }),
+                   casters_.end());
+}
+
+const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share) {
+    const Mesh* chosen = nullptr;
+    for (const MeshLod& lod : mesh.lods) {
+        if (!lod.mesh || !(share < lod.screenHeight)) break;
+        chosen = lod.mesh.get();
+    }
+    const GpuMesh* gpu = chosen ? meshes_.Get(*chosen) : nullptr;
+    return gpu ? gpu : full;
 }
 
 void SceneRenderer::BuildInstances() {
@@ -603,34 +671,36 @@ int SceneRenderer::LitVariant(const Material* material) const {
 
 void SceneRenderer::UseLit(int variant) {
     if (variant == litInUse_) return;
-    lit_[variant].program.Use();
+    LitProgram& v = lit_[variant];
+    v.program.Use();
     litInUse_ = variant;
+    boundMaterial_ = nullptr;
+    if (v.frameSet != frameSerial_) SetLitFrameUniforms(v);
 }
 
-// What stays the same for every draw of the frame, in every variant.
-void SceneRenderer::SetLitFrameUniforms() {
+// What stays the same for every draw of the frame, set once a frame in
+// each variant the frame uses.
+void SceneRenderer::SetLitFrameUniforms(LitProgram& v) {
     const Lighting& l = lighting_;
-    for (int i = 0; i < scene_shaders::kLitVariants; ++i) {
-        const LitProgram& v = lit_[i];
-        if (!v.program.id()) continue;
-        v.program.Use();
-        glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-        glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
-        glUniform1f(v.shadowStrength, l.shadowStrength);
-        glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
-        glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
-        glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
-        glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
-        glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
-        glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
-        glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
-    }
-    litInUse_ = -1;
+    v.frameSet = frameSerial_;
+    glUniformMatrix4fv(v.viewProjection, 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+    glUniformMatrix4fv(v.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMap_.shadowMatrix()));
+    glUniform1f(v.shadowStrength, l.shadowStrength);
+    glUniform3f(v.lightDirection, l.direction.x, l.direction.y, l.direction.z);
+    glUniform3f(v.lightColor, l.color.x, l.color.y, l.color.z);
+    glUniform3f(v.ambientSky, l.ambientSky.x, l.ambientSky.y, l.ambientSky.z);
+    glUniform3f(v.ambientGround, l.ambientGround.x, l.ambientGround.y, l.ambientGround.z);
+    glUniform3f(v.cameraPosition, view_.position.x, view_.position.y, view_.position.z);
+    glUniform3f(v.fogColor, l.fog.x, l.fog.y, l.fog.z);
+    glUniform2f(v.fogRange, l.fogStart, l.fogEnd);
 }
 
 void SceneRenderer::BindMaterial(const MeshDraw& draw) {
     const Material* material = draw.material;
-    UseLit(LitVariant(material));
+    const int variant = LitVariant(material);
+    if (variant == litInUse_ && material == boundMaterial_) return;  // set by the run before
+    UseLit(variant);
+    boundMaterial_ = material;
     const LitProgram& v = lit_[litInUse_];
     unsigned texture = textures_->white();
     Vector2 scale{1, 1}, offset{};
@@ -659,24 +729,75 @@ void SceneRenderer::BindMaterial(const MeshDraw& draw) {
 void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
     using scene_shaders::kInstancesPerBatch;
     if (!depthOnly) BindMaterial(first);
-    glBindVertexArray(first.mesh->vao);
+    const GpuMesh& mesh = *first.mesh;
+    if (mesh.vao != boundVao_) {
+        glBindVertexArray(mesh.vao);
+        boundVao_ = mesh.vao;
+    }
     const int location = depthOnly ? shadowInstances_ : lit_[litInUse_].instances;
     static_assert(sizeof(Instance) == 16 * sizeof(float), "four vectors a copy");
-    for (int done = 0; done < count; done += kInstancesPerBatch) {
-        const int batch = std::min(kInstancesPerBatch, count - done);
-        const Instance& from = instances_[first.instance + static_cast<uint32_t>(done)];
-        glUniform4fv(location, batch * 4, from.rows);
-        glDrawElementsInstanced(GL_TRIANGLES, first.mesh->indexCount, GL_UNSIGNED_INT, nullptr, batch);
-        if (!depthOnly) ++drawCalls_;
+    long long triangles = 0;
+    if (count == 1 && !mesh.clusters.empty()) {
+        // One large mesh: only the clusters that can show, in as few
+        // calls as their order allows.
+        glUniform4fv(location, 4, instances_[first.instance].rows);
+        const glm::mat4& m = first.model;
+        const float scale =
+            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        const glm::vec3 eye = Vec(view_.position);
+        // A single cluster left out between two drawn ones costs less drawn
+        // than a call of its own.
+        constexpr int kLongestGap = MeshCache::kClusterTriangles * 3;
+        int from = 0, indices = 0, gap = 0;
+        auto flush = [&] {
+            if (indices == 0) return;
+            glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<size_t>(from) * sizeof(uint32_t)), 1);
+            if (!depthOnly) ++drawCalls_;
+            triangles += indices / 3;
+            indices = 0;
+        };
+        for (const GpuMesh::Cluster& c : mesh.clusters) {
+            const glm::vec3 centre = glm::vec3(m * glm::vec4(c.centre[0], c.centre[1], c.centre[2], 1.0f));
+            const float radius = c.radius * scale;
+            const bool shows = depthOnly ? shadowMap_.Reaches(centre, radius)
+                                         : glm::length(centre - eye) - radius <= lighting_.drawDistance &&
+                                               SphereInView(frustum_, centre, radius);
+            if (!shows) {
+                gap += c.indexCount;
+                continue;
+            }
+            if (indices > 0 && gap <= kLongestGap) {
+                indices += gap;
+            } else {
+                flush();
+                from = c.firstIndex;
+            }
+            indices += c.indexCount;
+            gap = 0;
+        }
+        flush();
+    } else {
+        for (int done = 0; done < count; done += kInstancesPerBatch) {
+            const int batch = std::min(kInstancesPerBatch, count - done);
+            const Instance& from = instances_[first.instance + static_cast<uint32_t>(done)];
+            glUniform4fv(location, batch * 4, from.rows);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, batch);
+            if (!depthOnly) ++drawCalls_;
+        }
+        triangles = static_cast<long long>(mesh.indexCount / 3) * count;
     }
-    glBindVertexArray(0);
-    const long long triangles = static_cast<long long>(first.mesh->indexCount / 3) * count;
     if (depthOnly) {
         casterTriangles_ += triangles;
     } else {
         meshDraws_ += count;
         triangles_ += triangles;
     }
+}
+
+void SceneRenderer::UnbindMesh() {
+    glBindVertexArray(0);
+    boundVao_ = 0;
 }
 
 void SceneRenderer::PushEffectQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, float vA,

@@ -41,6 +41,7 @@ namespace engine {
 
 class Environment;
 class Material;
+struct Mesh;
 class MeshRenderer;
 class ParticleSystem;
 class TextureCache;
@@ -99,6 +100,8 @@ private:
         float depth;
         glm::mat4 model;
         uint32_t instance;  // first of its run in the instance buffer
+        glm::vec3 centre;   // the bounding sphere in the world
+        float radius;
     };
     struct Instance {
         float rows[12];  // the model matrix's top three rows
@@ -126,9 +129,16 @@ private:
     // The meshes in view, and with `shadows` those that cast into the
     // shadow map as fitted.
     void CollectRenderers(float now, bool shadows);
+    // Leaves out the casters whose shadow falls on nothing drawn that
+    // takes shadows.
+    void KeepCastersWithReceivers();
+    // The level of detail of `mesh` (uploaded as `full`) for bounds that
+    // span `share` of the picture's height.
+    const GpuMesh* Detail(const Mesh& mesh, const GpuMesh* full, float share);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
+    void UnbindMesh();
     void BuildTrail(const TrailRenderer& trail, float now);
     void BuildParticles(const ParticleSystem& system);
     void BuildBlobShadows();
@@ -145,11 +155,12 @@ private:
         int viewProjection = -1, shadowMatrix = -1, emission = -1, uvTransform = -1, lightDirection = -1,
             lightColor = -1, ambientSky = -1, ambientGround = -1, edgeColor = -1, edgeWidth = -1,
             cameraPosition = -1, fogColor = -1, fogRange = -1, shadowStrength = -1, instances = -1;
+        long long frameSet = -1;  // the frame its frame uniforms were set for
     };
     // The variant a material is drawn with this frame (scene_shaders' flags).
     int LitVariant(const Material* material) const;
     void UseLit(int variant);
-    void SetLitFrameUniforms();
+    void SetLitFrameUniforms(LitProgram& variant);
 
     struct GroundProgram {
         GlProgram program;
@@ -160,7 +171,10 @@ private:
     GlProgram sky_, shadow_, effects_;
     LitProgram lit_[8];
     GroundProgram ground_[5];  // one a pattern
+    long long frameSerial_ = 0;
     int litInUse_ = -1;  // the variant bound, -1 after another program
+    const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
+    unsigned boundVao_ = 0;
     struct {
         int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;
@@ -185,6 +199,12 @@ private:
     bool worldPending_ = false;
     glm::vec4 frustum_[6];
     std::vector<MeshDraw> opaque_, transparent_, casters_;
+    struct Sphere {
+        glm::vec3 centre;
+        float radius;
+        const MeshRenderer* renderer;
+    };
+    std::vector<Sphere> receivers_;
     struct Run {
         uint32_t first, count;  // in opaque_
         float nearest;          // depth of its nearest copy

@@ -24,6 +24,8 @@ public:
     // `focus` the middle of the shaded square, `radius` half its side.
     void Fit(glm::vec3 lightDirection, glm::vec3 focus, float radius);
     const glm::mat4& lightViewProjection() const { return lightViewProjection_; }
+    // Half the side of the square as fitted.
+    float radius() const { return radius_; }
     // Whether a sphere in the world may draw into the map as fitted: its
     // shadow falls inside the square (seen along the light) and it lies
     // within the map's depth range.

@@ -39,6 +39,27 @@ TEST(MeshAsset, MalformedFilesAreRefusedSayingWhy) {
         {R"({"vertices": [], "indices": []})", "needs vertices"},
         {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2], "colours": []})", "unknown mesh field"},
         {R"({"vertices": [0, 0, "x", 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]})", "numbers only"},
+        // Levels of detail: each a mesh of its own with the share of the
+        // view below which it is drawn, coarser ones at smaller shares.
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2], "lods": {}})", "array of levels"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+             "lods": [{"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]}]})", "needs its \"screenHeight\""},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+             "lods": [{"screenHeight": 0, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]}]})",
+         "above 0"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+             "lods": [{"screenHeight": 0.1, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]},
+                      {"screenHeight": 0.2, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]}]})",
+         "smaller screenHeight"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+             "lods": [{"screenHeight": 0.1, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 7]}]})",
+         "past the last vertex"},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+             "lods": [{"screenHeight": 0.1, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+                       "lods": []}]})",
+         "unknown level of detail field \"lods\""},
+        {R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2], "screenHeight": 0.5})",
+         "unknown mesh field"},
     };
     for (const auto& [json, why] : bad) {
         ThrowingContext ctx;
@@ -49,6 +70,23 @@ TEST(MeshAsset, MalformedFilesAreRefusedSayingWhy) {
             EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(MeshAsset, LevelsOfDetailLoadInOrderAndTheShippedPropsHaveSimplerOnes) {
+    ThrowingContext ctx;
+    const Mesh m = Mesh::Read(Json::parse(R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1],
+        "indices": [0, 1, 2, 2, 1, 3],
+        "lods": [{"screenHeight": 0.2, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]}]})"),
+                              ctx);
+    ASSERT_EQ(m.lods.size(), 1u);
+    EXPECT_FLOAT_EQ(m.lods[0].screenHeight, 0.2f);
+    EXPECT_EQ(m.lods[0].mesh->triangleCount(), 1);
+    EXPECT_TRUE(m.lods[0].mesh->IsValid());
+    const auto tree = Mesh::Load("PropTree");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->lods.size(), 2u);
+    EXPECT_LT(tree->lods[0].mesh->triangleCount(), tree->triangleCount() * 2 / 3);
+    EXPECT_LT(tree->lods[1].mesh->triangleCount(), tree->lods[0].mesh->triangleCount());
 }
 
 TEST(MeshAsset, AnAuthoredAssetNameMustStayInsideTheAssets) {
@@ -68,6 +106,30 @@ TEST(SharedPrimitives, RenderersOfOneShapeShareItsMeshAndOthersDoNot) {
     EXPECT_EQ(a.get(), b.get());
     EXPECT_NE(a.get(), c.get());
     EXPECT_NEAR(c->vertices[0].x * c->vertices[0].x, 1.0f, 1e-5f) << "the wider box is 2 wide";
+    EXPECT_TRUE(a->lods.empty()) << "a box has nothing to simplify";
+    MeshSource coin;
+    coin.primitive = PrimitiveType::Cylinder;
+    const auto round = coin.Build();
+    ASSERT_EQ(round->lods.size(), 2u);
+    for (const MeshLod& lod : round->lods) {
+        EXPECT_TRUE(lod.mesh->IsValid());
+        EXPECT_LT(lod.mesh->triangleCount(), round->triangleCount());
+    }
+}
+
+TEST(MeshVersion, EveryMeshObjectAndEveryMarkedEditHasANewOne) {
+    Mesh a = Mesh::Box();
+    const uint64_t first = a.version.value();
+    Mesh b = a;
+    EXPECT_NE(b.version.value(), first) << "a copy is a mesh of its own";
+    EXPECT_EQ(a.version.value(), first);
+    a.MarkChanged();
+    EXPECT_NE(a.version.value(), first);
+    const uint64_t before = b.version.value();
+    b = Mesh::Sphere();
+    EXPECT_NE(b.version.value(), before) << "new contents in the same object";
+    Mesh moved = std::move(b);
+    EXPECT_NE(moved.version.value(), b.version.value());
 }
 
 TEST(EnvironmentSun, StandsWhereTheViewPutsItWhicheverWayTheCameraFaces) {

@@ -217,11 +217,21 @@ TEST_F(SceneTest, MeshesUploadOnceAndAgainOnlyWhenTheyChange) {
     EXPECT_EQ(cache.uploads(), uploads) << "a shared, unchanged mesh stays on the GPU";
     EXPECT_EQ(renderer_->scene().lastMeshDraws(), 2);
     mesh->vertices[0].x -= 0.5f;  // edited in place, same arrays
+    mesh->MarkChanged();
     Frames(1);
     EXPECT_EQ(cache.uploads(), uploads + 1);
+    EXPECT_EQ(renderer_->scene().lastMeshDraws(), 2);
+    *mesh = Mesh::Box({2, 1, 1});  // new contents in the same object
+    Frames(1);
+    EXPECT_EQ(cache.uploads(), uploads + 2);
     mesh->indices.push_back(99);  // broken: not drawn, not crashed
+    mesh->MarkChanged();
     Frames(1);
     EXPECT_EQ(renderer_->scene().lastMeshDraws(), 0);
+    mesh->indices.pop_back();  // mended
+    mesh->MarkChanged();
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastMeshDraws(), 2);
 }
 
 // A pillar off to the side of the view, the sun low beyond it: its shadow
@@ -252,6 +262,84 @@ TEST_F(SceneTest, WhatIsOutOfViewStillShadowsTheGroundInViewAndWhatCannotReachIt
     EXPECT_EQ(renderer_->scene().lastCasterTriangles(), boxTriangles);
     EXPECT_LT(AtScreen(middle.x, middle.y).brightness(), unshadowed - 30)
         << "the pillar out of view shades the ground in view";
+}
+
+// A ball with a simpler stand-in below a tenth of the view's height and a
+// coarser one below 4%.
+Mesh BallWithLods() {
+    Mesh ball = Mesh::Sphere(0.5f);
+    ball.lods.push_back({0.1f, std::make_shared<const Mesh>(Mesh::Sphere(0.5f, 10, 8))});
+    ball.lods.push_back({0.04f, std::make_shared<const Mesh>(Mesh::Sphere(0.5f, 6, 4))});
+    return ball;
+}
+
+TEST_F(SceneTest, WhatIsSeenSmallIsDrawnWithItsSimplerLevelOfDetailInViewAndInTheShadowMap) {
+    MakeCamera({0, 1, -2}, {0, 0, 0});
+    const Mesh ball = BallWithLods();
+    const int full = ball.triangleCount(), middle = ball.lods[0].mesh->triangleCount(),
+              coarse = ball.lods[1].mesh->triangleCount();
+    // A 60° view: the ball spans 0.87 / distance of the view's height.
+    const Mesh floor = Mesh::Box({100, 0.2f, 100});
+    MakeShape(floor, {0.8f, 0.8f, 0.8f, 1}, {0, -0.1f, 0});  // takes the shadows
+    MakeShape(ball, {1, 0, 0, 1}, {0, 1, 1});       // 3 away: full
+    MakeShape(ball, {1, 0, 0, 1}, {-1.5f, 1, 10});  // 12 away: the middle level
+    MeshRenderer& far = MakeShape(ball, {1, 0, 0, 1}, {3, 1, 40});  // 42 away: the coarsest
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastTriangles(), floor.triangleCount() + full + middle + coarse);
+    const Vector3 at = Camera::main()->WorldToScreenPoint(far.transform()->position());
+    EXPECT_GT(AtScreen(at.x, at.y).r, 100) << "the far ball is still drawn";
+
+    // Each ball spans under 4% of the shadow map's 40 m square.
+    GameObject* world = GameObject::Create("Environment");
+    world->AddComponent<Environment>()->SetShadowStrength(0.8f);
+    Frames(1);
+    EXPECT_GT(renderer_->scene().lastCasterTriangles(), 0);
+    EXPECT_EQ(renderer_->scene().lastCasterTriangles() % coarse, 0) << "only the coarsest level casts";
+    EXPECT_LE(renderer_->scene().lastCasterTriangles(), 3 * coarse);
+}
+
+// The sun low from the right over a strip of road: a post beside it, out of
+// view, shades it; a post in view on the other side throws its shadow onto
+// nothing that takes one, and is left out of the shadow map.
+TEST_F(SceneTest, OnlyWhatShadesSomethingDrawnIsDrawnIntoTheShadowMap) {
+    MakeCamera({0, 6, -2}, {60, 0, 0});
+    GameObject* world = GameObject::Create("Environment");
+    auto* environment = world->AddComponent<Environment>();
+    environment->SetSun(Color::white(), 1.0f, 30.0f, 90.0f);
+    environment->SetShadowStrength(0.8f);
+    const float z = 6.0f / std::tan(60.0f * Mathf::Deg2Rad) - 2.0f;  // under the view's middle
+    MakeShape(Mesh::Plane(2, 100, 40), {0.8f, 0.8f, 0.8f, 1}, {1.5f, 0, z});
+    MeshRenderer& across = MakeShape(Mesh::Box({0.4f, 2, 0.4f}), Color::white(), {3.5f, 1, z});
+    MeshRenderer& away = MakeShape(Mesh::Box({0.4f, 2, 0.4f}), Color::white(), {-2.5f, 1, z});
+    const int boxTriangles = Mesh::Box().triangleCount();
+    across.SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastMeshDraws(), 2) << "the strip and the post on its left are in view";
+    EXPECT_EQ(renderer_->scene().lastCasterTriangles(), 0);
+    across.SetEnabled(true);
+    away.SetEnabled(false);
+    Frames(1);
+    const Vector3 shaded = Camera::main()->WorldToScreenPoint({2.0f, 0, z});
+    const int dark = AtScreen(shaded.x, shaded.y).brightness();
+    away.SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastCasterTriangles(), boxTriangles) << "only the post whose shadow lands";
+    EXPECT_EQ(AtScreen(shaded.x, shaded.y).brightness(), dark);
+    across.SetEnabled(false);
+    Frames(1);
+    EXPECT_GT(AtScreen(shaded.x, shaded.y).brightness(), dark + 30) << "that shadow falls on the strip";
+}
+
+// A ground of 6400 triangles, the camera in its middle looking along it:
+// only the part ahead is drawn, and it still fills the view below the horizon.
+TEST_F(SceneTest, ALargeMeshDrawsOnlyThePartInView) {
+    MakeCamera({0, 2, 0}, {10, 0, 0});
+    const Mesh ground = Mesh::Plane(300, 300, 40);
+    MakeShape(ground, {0.6f, 0.6f, 0.6f, 1}, {0, 0, 0});
+    Frames(1);
+    EXPECT_GT(renderer_->scene().lastTriangles(), 0);
+    EXPECT_LT(renderer_->scene().lastTriangles(), ground.triangleCount() / 3);
+    EXPECT_GT(Fraction(0, kHeight * 3 / 5, kWidth, kHeight, IsGrey), 0.95) << "the ground fills the lower view";
 }
 
 }  // namespace

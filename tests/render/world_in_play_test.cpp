@@ -230,10 +230,11 @@ TEST_P(WorldThemeTest, ALevelInPlayShowsItsThemeTheRiderWhereTheCameraPutsItAndI
     EXPECT_NEAR(top.g, (horizon.g + (zenith.g - horizon.g) * t) * 255, 10);
     EXPECT_NEAR(top.b, (horizon.b + (zenith.b - horizon.b) * t) * 255, 10);
 
-    // Copies of a prop are drawn together, far ones not at all.
+    // Copies of a prop are drawn together (one call for those at each
+    // level of detail), far ones not at all.
     const SceneRenderer& scene = renderer_->scene();
     EXPECT_GT(scene.lastMeshDraws(), 40);
-    EXPECT_LT(scene.lastDrawCalls() * 2, scene.lastMeshDraws());
+    EXPECT_LT(scene.lastDrawCalls() * 3, scene.lastMeshDraws() * 2);
     EXPECT_GT(scene.lastCulled(), 0);
 
     // The rider's silhouette: this frame with and without the rider, both without shadows.
