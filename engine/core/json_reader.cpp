@@ -39,6 +39,15 @@ public:
         return p_ == end_;
     }
 
+    // Pieces of a value, for JsonScanner.
+    const char* position() const { return p_; }
+    void Space() { SkipSpace(); }
+    bool TakeString(std::string& out) { return p_ != end_ && *p_ == '"' && String(out); }
+    bool TakeNumber(Json& out) {
+        if (p_ == end_ || !(*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return false;
+        return Number(out);
+    }
+
 private:
     void SkipSpace() {
         while (p_ != end_) {
@@ -467,6 +476,40 @@ bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped
     }
     out = std::move(value);
     return true;
+}
+
+JsonScanner::JsonScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+bool JsonScanner::Next(char c) {
+    PlainReader r({p_, static_cast<size_t>(end_ - p_)});
+    r.Space();
+    p_ = r.position();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+}
+
+bool JsonScanner::String(std::string& out) {
+    PlainReader r({p_, static_cast<size_t>(end_ - p_)});
+    r.Space();
+    const bool read = r.TakeString(out);
+    p_ = r.position();
+    return read;
+}
+
+bool JsonScanner::Number(Json& out) {
+    PlainReader r({p_, static_cast<size_t>(end_ - p_)});
+    r.Space();
+    const bool read = r.TakeNumber(out);
+    p_ = r.position();
+    return read;
+}
+
+bool JsonScanner::AtEnd() {
+    PlainReader r({p_, static_cast<size_t>(end_ - p_)});
+    r.Space();
+    p_ = r.position();
+    return p_ == end_;
 }
 
 Json ReadJson(std::string_view text) {
