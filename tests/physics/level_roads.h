@@ -14,6 +14,7 @@
 
 struct LevelRoad {
     std::string level;
+    engine::SplinePath path;
     engine::RibbonGeometry geometry;
 };
 
@@ -30,13 +31,14 @@ inline std::vector<LevelRoad> ShippedLevelRoads() {
         if (!level.value("name", "").starts_with("Level ")) continue;
         for (const auto& child : level["children"]) {
             if (child.value("name", "") != "Track") continue;
-            SplinePath path;
+            LevelRoad& road = roads.emplace_back();
+            road.level = level.value("name", "");
             RibbonSettings settings;
             for (const auto& c : child["components"]) {
                 if (c["type"] == "SplineComponent") {
                     std::vector<Vector3> points;
                     for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    EXPECT_TRUE(path.Build(points));
+                    EXPECT_TRUE(road.path.Build(points)) << road.level;
                 } else if (c["type"] == "SplineRibbon") {
                     settings.width = c.value("_width", settings.width);
                     settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
@@ -46,9 +48,7 @@ inline std::vector<LevelRoad> ShippedLevelRoads() {
                         settings.narrowings.push_back({n[0], n[1], n[2]});
                 }
             }
-            LevelRoad road{level.value("name", ""), {}};
-            EXPECT_TRUE(BuildSplineRibbon(path, settings, road.geometry)) << road.level;
-            roads.push_back(std::move(road));
+            EXPECT_TRUE(BuildSplineRibbon(road.path, settings, road.geometry)) << road.level;
         }
     }
     return roads;

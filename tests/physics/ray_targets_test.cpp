@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/assets.h"
-#include "engine/path/spline_path.h"
-#include "engine/path/spline_ribbon.h"
+#include "tests/physics/level_roads.h"
 #include "tests/physics/physics_fixture.h"
 
 using namespace physics_test;
@@ -56,44 +52,10 @@ std::string Disagreement(const PhysicsWorld& world, const Ray& r) {
     return "";
 }
 
-struct Road {
-    std::string level;
-    SplinePath path;
-    RibbonGeometry geometry;
-};
+using Road = LevelRoad;
 
 // Every level's road as the game builds it.
-std::vector<Road> ShippedRoads() {
-    std::vector<Road> roads;
-    const auto text = Assets::ReadText("scenes/Game.json");
-    if (!text) return roads;
-    const nlohmann::json scene = nlohmann::json::parse(*text);
-    for (const auto& level : scene["objects"]) {
-        if (!level.value("name", "").starts_with("Level ")) continue;
-        for (const auto& child : level["children"]) {
-            if (child.value("name", "") != "Track") continue;
-            Road& road = roads.emplace_back();
-            road.level = level.value("name", "");
-            RibbonSettings settings;
-            for (const auto& c : child["components"]) {
-                if (c["type"] == "SplineComponent") {
-                    std::vector<Vector3> points;
-                    for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    road.path.Build(points);
-                } else if (c["type"] == "SplineRibbon") {
-                    settings.width = c.value("_width", settings.width);
-                    settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
-                    settings.sampleSpacing = c.value("_sampleSpacing", settings.sampleSpacing);
-                    for (const auto& g : c.value("_gaps", nlohmann::json::array())) settings.gaps.push_back({g[0], g[1]});
-                    for (const auto& n : c.value("_narrowings", nlohmann::json::array()))
-                        settings.narrowings.push_back({n[0], n[1], n[2]});
-                }
-            }
-            BuildSplineRibbon(road.path, settings, road.geometry);
-        }
-    }
-    return roads;
-}
+std::vector<Road> ShippedRoads() { return ShippedLevelRoads(); }
 
 Vector3 RightOf(Vector3 direction) {
     const Vector3 right{direction.z, 0.0f, -direction.x};
