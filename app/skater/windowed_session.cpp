@@ -222,7 +222,8 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     bool recordedHeld = false;
     engine::Vector2 recordedAt{};
     AttemptCounter attempts;
-    FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(runtime);
+    FirstMenuFrameReport* firstMenuFrame =
+        FirstMenuFrameReport::InstallIfAsked(runtime, [&render] { return render.enabled(); });
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     // The first drawn frame: the second, or the only one.
