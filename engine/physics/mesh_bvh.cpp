@@ -86,7 +86,7 @@ std::unique_ptr<MeshBvh> MeshBvh::Build(const float* vertices, const int* indice
         }
         bvh->quantize(leaf.node.m_quantizedAabbMin, aabbMin, 0);
         bvh->quantize(leaf.node.m_quantizedAabbMax, aabbMax, 1);
-        leaf.node.m_escapeIndexOrTriangleIndex = t;  // part 0
+        leaf.node.m_escapeIndexOrTriangleIndex = t;  // in the mesh's only sub-part, 0
 
         const btVector3 unpackedMin = bvh->unQuantize(leaf.node.m_quantizedAabbMin);
         const btVector3 unpackedMax = bvh->unQuantize(leaf.node.m_quantizedAabbMax);
