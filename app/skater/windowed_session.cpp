@@ -148,7 +148,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         renderer.Prepare(window.drawableWidth(), window.drawableHeight());
         return true;
     };
-    engine::WindowOpener& opener = opening.emplace(windowOptions, prepare);
+    // Beside them, helper windows compile the driver's code for the states
+    // the first frame draws in (PipelineWarmup).
+    engine::WindowOpener& opener =
+        opening.emplace(windowOptions, prepare, engine::PipelineWarmup::WorkersForThisMachine());
     // However the session ends, the opening thread is done and the context
     // is current here before the renderer lets go of what it made.
     struct FinishOpening {

@@ -14,8 +14,8 @@
 
 struct LevelRoad {
     std::string level;
-    engine::SplinePath path;
     engine::RibbonGeometry geometry;
+    engine::SplinePath path;  // the track the road follows
 };
 
 inline std::vector<LevelRoad> ShippedLevelRoads() {
@@ -31,14 +31,13 @@ inline std::vector<LevelRoad> ShippedLevelRoads() {
         if (!level.value("name", "").starts_with("Level ")) continue;
         for (const auto& child : level["children"]) {
             if (child.value("name", "") != "Track") continue;
-            LevelRoad& road = roads.emplace_back();
-            road.level = level.value("name", "");
+            SplinePath path;
             RibbonSettings settings;
             for (const auto& c : child["components"]) {
                 if (c["type"] == "SplineComponent") {
                     std::vector<Vector3> points;
                     for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    EXPECT_TRUE(road.path.Build(points)) << road.level;
+                    EXPECT_TRUE(path.Build(points));
                 } else if (c["type"] == "SplineRibbon") {
                     settings.width = c.value("_width", settings.width);
                     settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
@@ -48,7 +47,9 @@ inline std::vector<LevelRoad> ShippedLevelRoads() {
                         settings.narrowings.push_back({n[0], n[1], n[2]});
                 }
             }
-            EXPECT_TRUE(BuildSplineRibbon(road.path, settings, road.geometry)) << road.level;
+            LevelRoad road{level.value("name", ""), {}, path};
+            EXPECT_TRUE(BuildSplineRibbon(path, settings, road.geometry)) << road.level;
+            roads.push_back(std::move(road));
         }
     }
     return roads;

@@ -2,11 +2,13 @@
 // must answer exactly as Bullet's walk through the whole broadphase does:
 // the same hit or miss, point, normal, distance, collider and triangle, to
 // the bit.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/path/spline_path.h"
 #include "tests/physics/level_roads.h"
 #include "tests/physics/physics_fixture.h"
 
@@ -52,11 +54,6 @@ std::string Disagreement(const PhysicsWorld& world, const Ray& r) {
     return "";
 }
 
-using Road = LevelRoad;
-
-// Every level's road as the game builds it.
-std::vector<Road> ShippedRoads() { return ShippedLevelRoads(); }
-
 Vector3 RightOf(Vector3 direction) {
     const Vector3 right{direction.z, 0.0f, -direction.x};
     return right / right.magnitude();
@@ -93,7 +90,7 @@ protected:
     }
 
     // Rays a level throws at its road, and rays that go looking for trouble.
-    static std::vector<Ray> RaysAt(const Road& road) {
+    static std::vector<Ray> RaysAt(const LevelRoad& road) {
         std::vector<Ray> rays;
         const SplinePath& path = road.path;
         for (float d = 0.0f; d < path.Length(); d += 1.37f) {
@@ -136,9 +133,9 @@ protected:
 };
 
 TEST_F(RayTargetsTest, EveryShippedRoadAnswersAsTheBroadphaseDoes) {
-    const std::vector<Road> roads = ShippedRoads();
+    const std::vector<LevelRoad> roads = ShippedLevelRoads();
     ASSERT_GE(roads.size(), 20u);
-    for (const Road& road : roads) {
+    for (const LevelRoad& road : roads) {
         SCOPED_TRACE(road.level);
         GameObject* track = Keep(GameObject::Create("Track"));
         track->SetLayer(kGroundLayer);
@@ -202,7 +199,8 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
             for (const Ray& r : {Ray{at + Vector3{0, 2, 0}, Vector3::down(), 4, kGround, false},
                                  Ray{at + Vector3{0, 1, 0}, Vector3::down(), 1, kGround, false},
                                  Ray{at + Vector3{20, 5, 0}, Vector3::down(), 10, kGround << 1, false},
-                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false}}) {
+                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false},
+                                 Ray{at, Vector3::down(), 0, kGround, false}}) {
                 EXPECT_EQ(Disagreement(world(), r), "");
             }
             RaycastHit hit;
@@ -211,6 +209,27 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
     }
     EXPECT_GT(tiedTriangles, 0) << "rays meet both halves of the squares";
     EXPECT_EQ(world().rayStats().broadphaseWalks, 0);
+}
+
+// Hundreds of triangles as wide as the whole mesh, one above the other:
+// the grid's columns grow coarse rather than list each everywhere.
+TEST_F(RayTargetsTest, WideOverlappingTrianglesStillAnswerAsBulletDoes) {
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    for (int i = 0; i < 300; ++i) {
+        const float y = 0.01f * static_cast<float>(i);
+        const int first = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {{-50, y, -50}, {-50 + 0.1f * i, y, 50}, {50, y, -50 + 0.2f * i}});
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+    }
+    GameObject* stack = GameObject::Create("Stack");
+    stack->SetLayer(kGroundLayer);
+    stack->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+    Run(1);
+    for (float x = -45; x < 45; x += 4.5f)
+        for (float z = -45; z < 45; z += 4.5f)
+            EXPECT_EQ(Disagreement(world(), {{x, 5, z}, Vector3::down(), 10, kGround, false}), "");
+    EXPECT_GT(world().rayStats().meshGridCasts, 0);
 }
 
 // The lists of objects a mask can hit follow every change, steps or none.
