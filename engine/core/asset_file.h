@@ -36,8 +36,16 @@ void ReportUnreadableAsset(std::string_view what, std::string_view name, const s
 // `read(json, context)` made of it. A file that cannot be read or bound is
 // logged as "<what> ...", naming the file and the place in it, and gives
 // none; a failed load is tried again on the next call.
-template <class T, class Read>
-std::shared_ptr<T> LoadCachedAsset(std::string_view folder, std::string_view name, std::string_view what, Read read) {
+//
+// `fromText(text, context)`, when given, may make the asset straight from
+// the file's text; when it gives none, `read` binds the parsed file.
+struct NoTextReader {
+    template <class C>
+    std::nullptr_t operator()(std::string_view, C&) const { return nullptr; }
+};
+template <class T, class Read, class FromText = NoTextReader>
+std::shared_ptr<T> LoadCachedAsset(std::string_view folder, std::string_view name, std::string_view what, Read read,
+                                   FromText fromText = {}) {
     static std::map<std::string, std::shared_ptr<T>, std::less<>> cache;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     const std::string file = std::string(folder) + "/" + std::string(name) + ".json";
@@ -49,7 +57,8 @@ std::shared_ptr<T> LoadCachedAsset(std::string_view folder, std::string_view nam
     }
     try {
         AssetFileContext ctx(file);
-        std::shared_ptr<T> asset = read(ReadJson(*text), static_cast<BindContext&>(ctx));
+        std::shared_ptr<T> asset = fromText(std::string_view(*text), static_cast<BindContext&>(ctx));
+        if (!asset) asset = read(ReadJson(*text), static_cast<BindContext&>(ctx));
         cache.emplace(std::string(name), asset);
         return asset;
     } catch (const LoadError& e) {

@@ -39,6 +39,17 @@ public:
         return p_ == end_;
     }
 
+    // Pieces of a value, for JsonScanner.
+    const char* position() const { return p_; }
+    void Space() { SkipSpace(); }
+    bool AtEnd() const { return p_ == end_; }
+    bool TakeChar(char c) { return p_ != end_ && *p_ == c && (++p_, true); }
+    bool TakeString(std::string& out) { return p_ != end_ && *p_ == '"' && String(out); }
+    bool TakeNumber(Json& out) {
+        if (p_ == end_ || !(*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return false;
+        return Number(out);
+    }
+
 private:
     void SkipSpace() {
         while (p_ != end_) {
@@ -467,6 +478,34 @@ bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped
     }
     out = std::move(value);
     return true;
+}
+
+namespace {
+// Runs `read` on a reader placed past the white space at `p`, and moves `p`
+// to where it stopped.
+template <class Read>
+bool ReadAt(const char*& p, const char* end, Read read) {
+    PlainReader reader({p, static_cast<size_t>(end - p)});
+    reader.Space();
+    const bool done = read(reader);
+    p = reader.position();
+    return done;
+}
+}  // namespace
+
+JsonScanner::JsonScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+bool JsonScanner::Next(char c) {
+    return ReadAt(p_, end_, [c](PlainReader& r) { return r.TakeChar(c); });
+}
+bool JsonScanner::String(std::string& out) {
+    return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeString(out); });
+}
+bool JsonScanner::Number(Json& out) {
+    return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeNumber(out); });
+}
+bool JsonScanner::AtEnd() {
+    return ReadAt(p_, end_, [](PlainReader& r) { return r.AtEnd(); });
 }
 
 Json ReadJson(std::string_view text) {

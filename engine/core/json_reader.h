@@ -15,4 +15,25 @@ namespace engine {
 // Throws Json::parse_error as Json::parse does.
 Json ReadJson(std::string_view text);
 
+// Steps through JSON text piece by piece, for files that are mostly long
+// lists of numbers read straight into arrays. Each call skips white space,
+// then reads its piece or returns false; a caller meeting anything it does
+// not expect reads the text with ReadJson instead, for the same values and
+// messages.
+class JsonScanner {
+public:
+    explicit JsonScanner(std::string_view text);
+    // The character `c` (one of {}[]:,).
+    bool Next(char c);
+    bool String(std::string& out);
+    // A number, as the value Json::parse gives for it.
+    bool Number(Json& out);
+    // Nothing but white space is left.
+    bool AtEnd();
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
 }  // namespace engine

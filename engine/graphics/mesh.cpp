@@ -223,6 +223,28 @@ void ReadNumbers(const Json& json, const char* key, size_t group, std::vector<Nu
 }  // namespace
 
 namespace {
+// The mesh of flat arrays already read, checked.
+Mesh MeshFromArrays(const std::vector<float>& position, const std::vector<float>& normal, const std::vector<float>& uv,
+                    std::vector<uint32_t> index, BindContext& ctx) {
+    Mesh m;
+    const size_t count = position.size() / 3;
+    if (count == 0 || index.empty()) ctx.Fail("a mesh needs vertices and indices");
+    if (!normal.empty() && normal.size() != position.size()) ctx.Fail("one normal per vertex, or none");
+    if (!uv.empty() && uv.size() / 2 != count) ctx.Fail("one uv per vertex, or none");
+    m.vertices.reserve(count);
+    for (size_t i = 0; i < count; ++i) m.vertices.push_back({position[3 * i], position[3 * i + 1], position[3 * i + 2]});
+    m.normals.reserve(normal.size() / 3);
+    for (size_t i = 0; i < normal.size() / 3; ++i) m.normals.push_back({normal[3 * i], normal[3 * i + 1], normal[3 * i + 2]});
+    m.uv.reserve(count);
+    for (size_t i = 0; i < uv.size() / 2; ++i) m.uv.push_back({uv[2 * i], uv[2 * i + 1]});
+    if (m.uv.empty()) m.uv.resize(count);
+    m.indices = std::move(index);
+    for (uint32_t i : m.indices)
+        if (i >= count) ctx.Fail("index " + std::to_string(i) + " is past the last vertex (" + std::to_string(count) + ")");
+    if (m.normals.empty()) m.RecalculateNormals();
+    return m;
+}
+
 Mesh ReadMesh(const Json& json, BindContext& ctx, bool isLod, float* screenHeight) {
     if (!json.is_object()) ctx.Fail(isLod ? "expected a level of detail object" : "expected a mesh object");
     std::vector<float> position, normal, uv;
@@ -247,19 +269,7 @@ Mesh ReadMesh(const Json& json, BindContext& ctx, bool isLod, float* screenHeigh
         }
     }
     if (isLod && !hasScreenHeight) ctx.Fail("a level of detail needs its \"screenHeight\"");
-    Mesh m;
-    const size_t count = position.size() / 3;
-    if (count == 0 || index.empty()) ctx.Fail("a mesh needs vertices and indices");
-    if (!normal.empty() && normal.size() != position.size()) ctx.Fail("one normal per vertex, or none");
-    if (!uv.empty() && uv.size() / 2 != count) ctx.Fail("one uv per vertex, or none");
-    for (size_t i = 0; i < count; ++i) m.vertices.push_back({position[3 * i], position[3 * i + 1], position[3 * i + 2]});
-    for (size_t i = 0; i < normal.size() / 3; ++i) m.normals.push_back({normal[3 * i], normal[3 * i + 1], normal[3 * i + 2]});
-    for (size_t i = 0; i < uv.size() / 2; ++i) m.uv.push_back({uv[2 * i], uv[2 * i + 1]});
-    if (m.uv.empty()) m.uv.resize(count);
-    m.indices = std::move(index);
-    for (uint32_t i : m.indices)
-        if (i >= count) ctx.Fail("index " + std::to_string(i) + " is past the last vertex (" + std::to_string(count) + ")");
-    if (m.normals.empty()) m.RecalculateNormals();
+    Mesh m = MeshFromArrays(position, normal, uv, std::move(index), ctx);
     if (lods) {
         BindContext::Scope scope(ctx, "lods");
         if (!lods->is_array()) ctx.Fail("expected an array of levels of detail");
@@ -274,14 +284,118 @@ Mesh ReadMesh(const Json& json, BindContext& ctx, bool isLod, float* screenHeigh
     }
     return m;
 }
+
+// Mesh files are mostly numbers: read straight from the text into the
+// arrays, without a JSON tree to build and free again. Anything this does
+// not take (any fault included) returns false, and the tree path reads
+// the file with its messages.
+template <class Number>
+bool ScanNumbers(JsonScanner& scan, size_t group, std::vector<Number>& out) {
+    if (!scan.Next('[')) return false;
+    Json v;
+    if (!scan.Next(']')) {
+        do {
+            if (!scan.Number(v)) return false;
+            if constexpr (std::is_integral_v<Number>) {
+                if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 0xffffffffLL) return false;
+                out.push_back(static_cast<Number>(v.get<long long>()));
+            } else {
+                const double d = v.get<double>();
+                if (!std::isfinite(d)) return false;
+                out.push_back(static_cast<Number>(d));
+            }
+        } while (scan.Next(','));
+        if (!scan.Next(']')) return false;
+    }
+    return out.size() % group == 0;
+}
+
+bool ScanMesh(JsonScanner& scan, BindContext& ctx, bool isLod, float* screenHeight, Mesh& out) {
+    std::vector<float> position, normal, uv;
+    std::vector<uint32_t> index;
+    std::vector<MeshLod> lods;
+    bool seen[7] = {};  // a repeated key goes the tree's way
+    bool hasLods = false, hasScreenHeight = false;
+    if (!scan.Next('{')) return false;
+    if (!scan.Next('}')) {
+        do {
+            std::string key;
+            if (!scan.String(key) || !scan.Next(':')) return false;
+            const char* const keys[7] = {"vertices", "normals", "uv", "indices", "lods", "screenHeight", "name"};
+            const int which = static_cast<int>(std::find(keys, keys + 7, key) - keys);
+            if (which == 7 || seen[which]) return false;
+            seen[which] = true;
+            bool read = false;
+            switch (which) {
+                case 0: read = ScanNumbers(scan, 3, position); break;
+                case 1: read = ScanNumbers(scan, 3, normal); break;
+                case 2: read = ScanNumbers(scan, 2, uv); break;
+                case 3: read = ScanNumbers(scan, 3, index); break;
+                case 4:
+                    if (isLod || !scan.Next('[')) return false;
+                    hasLods = true;
+                    read = true;
+                    if (!scan.Next(']')) {
+                        do {
+                            MeshLod lod;
+                            Mesh mesh;
+                            if (!ScanMesh(scan, ctx, true, &lod.screenHeight, mesh)) return false;
+                            lod.mesh = std::make_shared<const Mesh>(std::move(mesh));
+                            lods.push_back(std::move(lod));
+                        } while (scan.Next(','));
+                        read = scan.Next(']');
+                    }
+                    break;
+                case 5: {
+                    Json h;
+                    if (!isLod || !scan.Number(h) || !(h.get<double>() > 0.0) || !(h.get<double>() <= 1.0)) return false;
+                    *screenHeight = h.get<float>();
+                    hasScreenHeight = read = true;
+                    break;
+                }
+                case 6: {
+                    std::string name;
+                    read = scan.String(name);
+                    break;
+                }
+            }
+            if (!read) return false;
+        } while (scan.Next(','));
+        if (!scan.Next('}')) return false;
+    }
+    if (isLod && !hasScreenHeight) return false;
+    try {
+        out = MeshFromArrays(position, normal, uv, std::move(index), ctx);
+    } catch (const LoadError&) {
+        return false;
+    }
+    for (size_t k = 1; k < lods.size(); ++k)
+        if (!(lods[k].screenHeight < lods[k - 1].screenHeight)) return false;
+    if (hasLods) out.lods = std::move(lods);
+    return true;
+}
+
 }  // namespace
 
 Mesh Mesh::Read(const Json& json, BindContext& ctx) { return ReadMesh(json, ctx, false, nullptr); }
 
+bool Mesh::ReadText(std::string_view text, BindContext& ctx, Mesh& out) {
+    JsonScanner scan(text);
+    Mesh mesh;
+    if (!ScanMesh(scan, ctx, false, nullptr, mesh) || !scan.AtEnd()) return false;
+    out = std::move(mesh);
+    return true;
+}
+
 std::shared_ptr<const Mesh> Mesh::Load(std::string_view name) {
-    return LoadCachedAsset<const Mesh>("meshes", name, "Mesh", [](const Json& json, BindContext& ctx) {
-        return std::make_shared<const Mesh>(Mesh::Read(json, ctx));
-    });
+    return LoadCachedAsset<const Mesh>(
+        "meshes", name, "Mesh",
+        [](const Json& json, BindContext& ctx) { return std::make_shared<const Mesh>(Mesh::Read(json, ctx)); },
+        [](std::string_view text, BindContext& ctx) -> std::shared_ptr<const Mesh> {
+            Mesh mesh;
+            if (!Mesh::ReadText(text, ctx, mesh)) return nullptr;
+            return std::make_shared<const Mesh>(std::move(mesh));
+        });
 }
 
 std::shared_ptr<const Mesh> MeshSource::Build() const {

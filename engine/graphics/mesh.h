@@ -90,6 +90,10 @@ struct Mesh {
     static std::shared_ptr<const Mesh> Load(std::string_view name);
     // Reads the asset format; throws LoadError through `ctx` when malformed.
     static Mesh Read(const Json& json, BindContext& ctx);
+    // The same straight from a file's text, without a JSON tree: false, and
+    // nothing thrown, for text it does not take (any fault among it), which
+    // Read then reports.
+    static bool ReadText(std::string_view text, BindContext& ctx, Mesh& out);
 };
 
 enum class PrimitiveType : int32_t { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <memory>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
@@ -239,6 +242,51 @@ ENGINE_REGISTER_COMPONENT(SplineRibbon);
 
 void SplineRibbon::Awake() { Rebuild(); }
 
+const RibbonGeometry& SplineRibbon::geometry() const {
+    static const RibbonGeometry empty;
+    return geometry_ ? *geometry_ : empty;
+}
+
+namespace {
+
+template <class T>
+bool SameBytes(std::span<const T> a, std::span<const T> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A road as built in its object's frame, with everything that decided it:
+// the path's points and hints, the settings and the frame's world pose.
+struct BuiltRoad {
+    std::vector<Vector3> points, ups;
+    RibbonSettings settings;
+    Vector3 position, scale;
+    Quaternion rotation;
+    std::shared_ptr<const RibbonGeometry> geometry;
+
+    bool Matches(const SplinePath& path, const RibbonSettings& s, const Transform& frame) const {
+        return SameBytes<Vector3>(points, path.controlPoints()) && SameBytes<Vector3>(ups, path.upHints()) &&
+               SameBytes(settings.width, s.width) && SameBytes(settings.edgeHeight, s.edgeHeight) &&
+               SameBytes(settings.sampleSpacing, s.sampleSpacing) && SameBytes(settings.surfaceOffset, s.surfaceOffset) &&
+               SameBytes<RibbonRange>(settings.gaps, s.gaps) && SameBytes<RibbonRange>(settings.narrowings, s.narrowings) &&
+               SameBytes(position, frame.position()) && SameBytes(rotation, frame.rotation()) &&
+               SameBytes(scale, frame.lossyScale());
+    }
+};
+
+// The roads built last, newest first: a level's retry, and a later visit
+// while few others came between, lay the same road again from here.
+std::deque<BuiltRoad>& BuiltRoads() {
+    static std::deque<BuiltRoad> roads;
+    return roads;
+}
+constexpr size_t kRoadsKept = 24;
+
+}  // namespace
+
 bool SplineRibbon::Rebuild() {
     SplineComponent* spline = _spline.get();
     if (!spline) spline = GetComponent<SplineComponent>();
@@ -255,24 +303,43 @@ bool SplineRibbon::Rebuild() {
     for (Vector2 g : _gaps) settings.gaps.push_back({g.x, g.y, 0.0f});
     for (Vector3 n : _narrowings) settings.narrowings.push_back({n.x, n.y, n.z});
 
-    RibbonGeometry built;
-    std::string error;
-    if (!BuildSplineRibbon(spline->path(), settings, built, &error)) {
-        Log::Error(where + error, this);
-        return false;
-    }
-    // The path is in world space; renderer and collider want this object's frame.
+    const SplinePath& path = spline->path();
     const Transform* frame = transform();
-    for (Vector3& v : built.mesh.vertices) v = frame->InverseTransformPoint(v);
-    for (Vector3& n : built.mesh.normals) n = frame->InverseTransformDirection(n).normalized();
-    for (Vector3& v : built.colliderVertices) v = frame->InverseTransformPoint(v);
-    geometry_ = std::move(built);
+    auto& roads = BuiltRoads();
+    auto found = std::find_if(roads.begin(), roads.end(),
+                              [&](const BuiltRoad& r) { return r.Matches(path, settings, *frame); });
+    if (found != roads.end()) {
+        std::rotate(roads.begin(), found, found + 1);
+    } else {
+        auto built = std::make_shared<RibbonGeometry>();
+        std::string error;
+        if (!BuildSplineRibbon(path, settings, *built, &error)) {
+            Log::Error(where + error, this);
+            return false;
+        }
+        // The path is in world space; renderer and collider want this object's frame.
+        for (Vector3& v : built->mesh.vertices) v = frame->InverseTransformPoint(v);
+        for (Vector3& n : built->mesh.normals) n = frame->InverseTransformDirection(n).normalized();
+        for (Vector3& v : built->colliderVertices) v = frame->InverseTransformPoint(v);
+        const auto controlPoints = path.controlPoints();
+        const auto upHints = path.upHints();
+        roads.push_front({{controlPoints.begin(), controlPoints.end()},
+                          {upHints.begin(), upHints.end()},
+                          settings,
+                          frame->position(),
+                          frame->lossyScale(),
+                          frame->rotation(),
+                          std::move(built)});
+        if (roads.size() > kRoadsKept) roads.pop_back();
+    }
+    geometry_ = roads.front().geometry;
 
-    if (auto* renderer = GetComponent<MeshRenderer>()) renderer->SetMesh(geometry_.mesh);
+    if (auto* renderer = GetComponent<MeshRenderer>())
+        renderer->SetMesh(std::shared_ptr<const Mesh>(geometry_, &geometry_->mesh));
     if (auto* collider = GetComponent<MeshCollider>()) {
         // Riders slide along the road at speed across every seam.
         collider->SetSmoothSeams(true);
-        collider->SetMesh(geometry_.colliderVertices, geometry_.colliderIndices);
+        collider->SetMesh(geometry_->colliderVertices, geometry_->colliderIndices);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 // surface and side faces, shared vertices). The SplineRibbon component
 // builds one from a SplineComponent at Awake and hands it to the
 // MeshRenderer and MeshCollider on its object.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ public:
     // Rebuilds from the spline's current path; false (logged) when it
     // cannot, leaving the renderer and collider as they were.
     bool Rebuild();
-    const RibbonGeometry& geometry() const { return geometry_; }
+    // Empty until built. Roads with the same path, settings and frame share
+    // one built geometry.
+    const RibbonGeometry& geometry() const;
 
     static void DeclareFields(Fields<SplineRibbon>& f);
 
@@ -85,7 +88,7 @@ private:
     std::vector<Vector2> _gaps;
     std::vector<Vector3> _narrowings;
 
-    RibbonGeometry geometry_;
+    std::shared_ptr<const RibbonGeometry> geometry_;
 };
 
 }  // namespace engine

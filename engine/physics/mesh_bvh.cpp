@@ -10,7 +10,9 @@ namespace engine {
 // split reads of it worked out once.
 struct MeshBvh::Leaf {
     btQuantizedBvhNode node;
-    float centre[3];          // of the leaf's box, as unpacked from its quantized corners
+    // Of the leaf's box, as unpacked from its quantized corners; four wide
+    // (the last is 0) so the sums below run on all axes at once.
+    alignas(16) float centre[4];
     unsigned short low[3];    // the box as a parent's merge quantizes it again
     unsigned short high[3];
 };
@@ -84,12 +86,13 @@ std::unique_ptr<MeshBvh> MeshBvh::Build(const float* vertices, const int* indice
         }
         bvh->quantize(leaf.node.m_quantizedAabbMin, aabbMin, 0);
         bvh->quantize(leaf.node.m_quantizedAabbMax, aabbMax, 1);
-        leaf.node.m_escapeIndexOrTriangleIndex = t;  // part 0
+        leaf.node.m_escapeIndexOrTriangleIndex = t;  // in the mesh's only sub-part, 0
 
         const btVector3 unpackedMin = bvh->unQuantize(leaf.node.m_quantizedAabbMin);
         const btVector3 unpackedMax = bvh->unQuantize(leaf.node.m_quantizedAabbMax);
         const btVector3 centre = btScalar(0.5) * (unpackedMax + unpackedMin);
         for (int axis = 0; axis < 3; ++axis) leaf.centre[axis] = centre[axis];
+        leaf.centre[3] = 0.0f;
         bvh->quantize(leaf.low, unpackedMin, 0);
         bvh->quantize(leaf.high, unpackedMax, 1);
     }
@@ -112,7 +115,10 @@ std::unique_ptr<MeshBvh> MeshBvh::Build(const float* vertices, const int* indice
 
 // Bullet's buildTree, calcSplittingAxis and sortAndCalcSplittingIndex in
 // one: split along the axis of greatest variance of the centres, at their
-// mean, or in the middle when that leaves either side under a third.
+// mean, or in the middle when that leaves either side under a third. A
+// node's box is the merge of its leaves' boxes into the quantized top
+// corner; merging is exact, so it is taken from the children's boxes once
+// they are built instead of from every leaf again.
 void MeshBvh::Split(Leaf* leaves, int start, int end) {
     const int count = end - start;
     const int nodeIndex = m_curNodeIndex;
@@ -122,14 +128,14 @@ void MeshBvh::Split(Leaf* leaves, int start, int end) {
         return;
     }
 
-    float means[3] = {0.0f, 0.0f, 0.0f};
+    alignas(16) float means[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = start; i < end; ++i)
-        for (int axis = 0; axis < 3; ++axis) means[axis] += leaves[i].centre[axis];
+        for (int axis = 0; axis < 4; ++axis) means[axis] += leaves[i].centre[axis];
     const float toMean = btScalar(1.) / static_cast<btScalar>(count);
     for (float& m : means) m *= toMean;
-    float variance[3] = {0.0f, 0.0f, 0.0f};
+    alignas(16) float variance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = start; i < end; ++i)
-        for (int axis = 0; axis < 3; ++axis) {
+        for (int axis = 0; axis < 4; ++axis) {
             const float d = leaves[i].centre[axis] - means[axis];
             variance[axis] += d * d;
         }
@@ -148,20 +154,31 @@ void MeshBvh::Split(Leaf* leaves, int start, int end) {
     const int balanced = count / 3;
     if (splitIndex <= start + balanced || splitIndex >= end - 1 - balanced) splitIndex = start + (count >> 1);
 
-    btQuantizedBvhNode& node = m_quantizedContiguousNodes[nodeIndex];
-    quantize(node.m_quantizedAabbMin, m_bvhAabbMax, 0);
-    quantize(node.m_quantizedAabbMax, m_bvhAabbMin, 1);
-    for (int i = start; i < end; ++i)
-        for (int k = 0; k < 3; ++k) {
-            if (node.m_quantizedAabbMin[k] > leaves[i].low[k]) node.m_quantizedAabbMin[k] = leaves[i].low[k];
-            if (node.m_quantizedAabbMax[k] < leaves[i].high[k]) node.m_quantizedAabbMax[k] = leaves[i].high[k];
-        }
     ++m_curNodeIndex;
-
     const int left = m_curNodeIndex;
     Split(leaves, start, splitIndex);
     const int right = m_curNodeIndex;
     Split(leaves, splitIndex, end);
+
+    unsigned short low[3], high[3];
+    quantize(low, m_bvhAabbMax, 0);
+    quantize(high, m_bvhAabbMin, 1);
+    const auto merge = [&low, &high](const unsigned short* childLow, const unsigned short* childHigh) {
+        for (int k = 0; k < 3; ++k) {
+            if (low[k] > childLow[k]) low[k] = childLow[k];
+            if (high[k] < childHigh[k]) high[k] = childHigh[k];
+        }
+    };
+    // A leaf merges as its box unpacked and quantized again.
+    if (splitIndex - start == 1) merge(leaves[start].low, leaves[start].high);
+    else merge(m_quantizedContiguousNodes[left].m_quantizedAabbMin, m_quantizedContiguousNodes[left].m_quantizedAabbMax);
+    if (end - splitIndex == 1) merge(leaves[splitIndex].low, leaves[splitIndex].high);
+    else merge(m_quantizedContiguousNodes[right].m_quantizedAabbMin, m_quantizedContiguousNodes[right].m_quantizedAabbMax);
+    btQuantizedBvhNode& node = m_quantizedContiguousNodes[nodeIndex];
+    for (int k = 0; k < 3; ++k) {
+        node.m_quantizedAabbMin[k] = low[k];
+        node.m_quantizedAabbMax[k] = high[k];
+    }
 
     const int escapeIndex = m_curNodeIndex - nodeIndex;
     if (escapeIndex * static_cast<int>(sizeof(btQuantizedBvhNode)) > MAX_SUBTREE_SIZE_IN_BYTES)

@@ -12,12 +12,21 @@
 namespace engine {
 
 namespace {
-// FNV-1a over the bytes: cheap next to building a tree, and any change of
-// a vertex or index changes it almost surely. Equal keys are still
-// compared in full.
+// FNV-1a over the bytes, eight at a time: cheap next to building a tree
+// (and a reload of a level hashes its road again), and any change of a
+// vertex or index changes it almost surely. Equal keys are still compared
+// in full.
 std::uint64_t HashBytes(const void* data, size_t size, std::uint64_t hash) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 32;
+    }
+    for (; i < size; ++i) hash = (hash ^ bytes[i]) * kPrime;
     return hash;
 }
 

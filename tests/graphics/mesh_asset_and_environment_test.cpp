@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
+#include "engine/core/assets.h"
 #include "engine/core/fields.h"
 #include "engine/core/runtime.h"
 #include "engine/graphics/environment.h"
@@ -63,12 +66,56 @@ TEST(MeshAsset, MalformedFilesAreRefusedSayingWhy) {
     };
     for (const auto& [json, why] : bad) {
         ThrowingContext ctx;
+        Mesh read;
+        EXPECT_FALSE(Mesh::ReadText(json, ctx, read)) << "the text path took " << json;
         try {
             Mesh::Read(Json::parse(json), ctx);
             ADD_FAILURE() << "accepted " << json;
         } catch (const LoadError& e) {
             EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
         }
+    }
+}
+
+// Meshes are read straight from their text; it gives what the JSON tree
+// gives, to the bit, for every shipped mesh and for text it should take.
+::testing::AssertionResult SameMesh(const Mesh& a, const Mesh& b) {
+    auto same = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+    };
+    if (!same(a.vertices, b.vertices) || !same(a.normals, b.normals) || !same(a.uv, b.uv) || !same(a.indices, b.indices))
+        return ::testing::AssertionFailure() << "the arrays differ";
+    if (a.lods.size() != b.lods.size()) return ::testing::AssertionFailure() << "other levels of detail";
+    for (size_t k = 0; k < a.lods.size(); ++k) {
+        if (a.lods[k].screenHeight != b.lods[k].screenHeight) return ::testing::AssertionFailure() << "lod " << k;
+        if (auto r = SameMesh(*a.lods[k].mesh, *b.lods[k].mesh); !r) return r << " in lod " << k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MeshAsset, TheTextPathReadsWhatTheTreeReads) {
+    std::vector<std::string> texts = {
+        R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]})",
+        R"( { "name" : "n", "uv": [0, 0, 1, 0, 0, 1], "vertices": [0, -0, 1e-3, 0.5, 7, 1, 1, 0, 18446744073709551615],
+              "normals": [0, 1, 0, 0, 1, 0, 0, 1, 0], "indices": [2, 1, 0], "lods": [] } )",
+        R"({"vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2],
+            "lods": [{"screenHeight": 0.2, "vertices": [0, 0, 0, 0, 0, 1, 1, 0, 0], "indices": [0, 1, 2]},
+                     {"screenHeight": 1e-1, "vertices": [0, 0, 0, 0, 0, 2, 2, 0, 0], "indices": [0, 2, 1]}]})",
+    };
+    size_t shipped = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Assets::Root() / "meshes")) {
+        const auto text = Assets::ReadText("meshes/" + entry.path().filename().string());
+        ASSERT_TRUE(text) << entry.path();
+        texts.push_back(*text);
+        ++shipped;
+    }
+    EXPECT_GE(shipped, 20u);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        ThrowingContext ctx;
+        Mesh fromText;
+        ASSERT_TRUE(Mesh::ReadText(text, ctx, fromText));
+        EXPECT_TRUE(SameMesh(fromText, Mesh::Read(Json::parse(text), ctx)));
     }
 }
 
