@@ -13,7 +13,10 @@
 //             with the rider's body and its kinematic ragdoll from the rider
 //             template, the body riding the road's centre line at riding
 //             speed, lap after lap; the rider is driven the same way in both
-//             worlds, outside the timed step
+//             worlds, outside the timed step. The bare world meets the road
+//             with Bullet's own capsule-against-mesh algorithm, the layer
+//             with its own, which skips the triangles out of reach: there
+//             the ratio is the layer's whole cost against plain Bullet's
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 

@@ -15,12 +15,13 @@
 // that thread) is the whole frame's work whatever else the machine runs.
 //
 //   render_bench [--size=WIDTHxHEIGHT] [--world-megapixels=M] [--pass-times]
-//                [benchmark flags]
+//                [--slow-frames] [benchmark flags]
 //   (default 540x960, and the renderer's own world budget; 0 draws the world
 //   at full size). --pass-times waits for the GPU after every pass and
 //   reports each pass's median (pass_*_ms), the copy to the window and the
 //   swap; those waits make the frame itself slower, so its figures are
-//   for comparing passes only.
+//   for comparing passes only. --slow-frames prints the slowest 1% of the
+//   frames beside the medians, with what each did (see slow_frames.h).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "app/skater/autopilot_input.h"
+#include "bench/slow_frames.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/platform/window.h"
@@ -56,6 +58,7 @@ int gWidth = 540, gHeight = 960;
 // Below 0: the renderer's own budget for the world's pixels.
 float gWorldMegapixels = -1.0f;
 bool gPassTimes = false;
+bool gSlowFrames = false;
 
 PlayerController* Rider() {
     GameManager* level = GameManager::Instance();
@@ -128,7 +131,13 @@ void BM_GameFrames(benchmark::State& state) {
             return;
         }
         renderer.passTimer().SetEnabled(gPassTimes);
-        for (int i = 0; i < kWarmFrames; ++i) step();
+        // Warm frames are whole frames, shown as the game shows them: the
+        // driver builds its copy to the window on first use.
+        for (int i = 0; i < kWarmFrames; ++i) {
+            step();
+            renderer.Present(w, h);
+            window.SwapBuffers();
+        }
         glFinish();
         testing_support::LocateGraphicsDriver();
 
@@ -141,12 +150,18 @@ void BM_GameFrames(benchmark::State& state) {
         long long warmAllocations = 0, driverAllocations = 0;
         double drawCalls = 0, meshDraws = 0, interfaceBatches = 0, triangles = 0, casterTriangles = 0;
         int running = 0;
+        std::vector<bench::FrameRecord> records;
+        records.reserve(gSlowFrames ? kFrames : 0);
         for (int i = 0; i < kFrames; ++i) {
             // The bot is the player, not the game: its own planning (a
             // survey of each new level) is neither timed nor counted.
             bot.Feed(frame++, w, h, runtime.input());
             const long long allocationsBefore = testing_support::AllocationCount();
             const long long driverBefore = testing_support::DriverAllocationCount();
+            const long long labelsBefore = renderer.interface().text().layouts();
+            long voluntaryBefore = 0, involuntaryBefore = 0;
+            if (gSlowFrames) bench::ThreadSwitches(voluntaryBefore, involuntaryBefore);
+            const double processStart = gSlowFrames ? bench::ProcessSeconds() : 0.0;
             const double cpuStart = ThreadSeconds();
             const auto start = std::chrono::steady_clock::now();
             runtime.Tick(1.0 / 60);
@@ -183,6 +198,37 @@ void BM_GameFrames(benchmark::State& state) {
             whole.push_back(std::chrono::duration<double>(swapped - start).count());
             simulation.push_back(std::chrono::duration<double>(ticked - start).count() - inTick);
             if (Rider() && Rider()->IsGameRunnig()) ++running;
+            if (gSlowFrames) {
+                bench::FrameRecord r;
+                r.index = i;
+                r.wholeMs = whole.back() * 1e3;
+                r.simMs = simulation.back() * 1e3;
+                r.drawMs = inTick * 1e3;
+                r.finishMs = std::chrono::duration<double>(finished - ticked).count() * 1e3;
+                r.presentMs = present.back() * 1e3;
+                r.swapMs = swap.back() * 1e3;
+                r.threadCpuMs = cpu.back() * 1e3;
+                r.processCpuMs = (bench::ProcessSeconds() - processStart) * 1e3;
+                bench::ThreadSwitches(r.voluntarySwitches, r.involuntarySwitches);
+                r.voluntarySwitches -= voluntaryBefore;
+                r.involuntarySwitches -= involuntaryBefore;
+                r.labelLayouts = renderer.interface().text().layouts() - labelsBefore;
+                r.allocations = testing_support::AllocationCount() - allocationsBefore;
+                r.driverAllocations = testing_support::DriverAllocationCount() - driverBefore;
+                r.effectVertices = renderer.scene().lastEffectVertices();
+                r.interfaceBatches = renderer.interface().lastBatchCount();
+                r.casterTriangles = renderer.scene().lastCasterTriangles();
+                if (gPassTimes)
+                    for (const auto& p : passes) r.passMs.push_back(p.back() * 1e3);
+                records.push_back(std::move(r));
+            }
+        }
+        if (gSlowFrames) {
+            std::vector<std::string> names;
+            if (gPassTimes)
+                for (int p = 0; p < static_cast<int>(engine::RenderPass::Count); ++p)
+                    names.push_back(engine::RenderPassName(static_cast<engine::RenderPass>(p)));
+            bench::PrintSlowFrames(stderr, std::move(records), names);
         }
         state.counters["frames_running"] = running;
         state.counters["sim_median_ms"] = Percentile(simulation, 0.5) * 1e3;
@@ -235,6 +281,10 @@ bool TakeOwnOptions(int& argc, char** argv) {
                 return false;
             }
             gWorldMegapixels = megapixels;
+            continue;
+        }
+        if (std::strcmp(arg, "--slow-frames") == 0) {
+            gSlowFrames = true;
             continue;
         }
         if (std::strcmp(arg, "--pass-times") == 0) {

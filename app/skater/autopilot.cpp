@@ -41,6 +41,21 @@ uint64_t RoomyLanes(uint64_t lanes, int room, uint64_t mask) {
     return roomy;
 }
 
+// The scored lanes [first, last] that may lie within `reach` metres of
+// `lateral`: every such lane and a lane or two either side, so that the
+// exact test on each still decides. All of them when the numbers are not
+// usable.
+void LanesNear(float lateral, float reach, int& first, int& last) {
+    first = 1;
+    last = Autopilot::kLaneCount - 2;
+    const double slack = 2.0 * Autopilot::kLaneStep;
+    const double lo = (static_cast<double>(lateral) - reach - slack) / Autopilot::kLaneStep + kMiddleLane;
+    const double hi = (static_cast<double>(lateral) + reach + slack) / Autopilot::kLaneStep + kMiddleLane;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    first = std::max(first, static_cast<int>(std::ceil(std::clamp(lo, -1.0, 64.0))));
+    last = std::min(last, static_cast<int>(std::floor(std::clamp(hi, -1.0, 64.0))));
+}
+
 // Nearer things matter more: the bot can still dodge what is far.
 float Nearness(float ahead) { return 1.0f / (1.0f + std::max(ahead, 0.0f) / 8.0f); }
 
@@ -123,9 +138,8 @@ void Autopilot::Place(const engine::SplinePath& path, const engine::GameObject& 
                       float& lateral) const {
     const Vector3 position = object.transform()->position();
     distance = path.ClosestDistance(position);
-    const Vector3 centre = path.PointAtDistance(distance);
-    const Vector3 offset = position - centre;
-    lateral = Vector3::Dot(offset, RightOf(path.DirectionAtDistance(distance)));
+    const engine::PathWaypoint track = path.PointAndDirectionAtDistance(distance);
+    lateral = Vector3::Dot(position - track.position, RightOf(track.direction));
 }
 
 void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask, int level) {
@@ -212,8 +226,9 @@ int Autopilot::FindEdge(int from, int step, int hint) {
 uint64_t Autopilot::ProbeMetre(int m) {
     const float d = static_cast<float>(m);
     // Every ray of the metre starts across the road from the same point.
-    metreCentre_ = path_->PointAtDistance(d);
-    metreRight_ = RightOf(path_->DirectionAtDistance(d));
+    const engine::PathWaypoint track = path_->PointAndDirectionAtDistance(d);
+    metreCentre_ = track.position;
+    metreRight_ = RightOf(track.direction);
     uint64_t lanes = 0;
     if (!RoadAt(kMiddleLane)) {
         // A break in the road: whatever is left of it, lane by lane.
@@ -261,7 +276,9 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     auto avoid = [&](const Hazard& h, float ahead) {
         if (ahead < -h.halfDepth - 1.0f || ahead > style_.lookAhead) return;
         const float penalty = 200.0f * Nearness(ahead);
-        for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
+        int first, last;
+        LanesNear(h.lateral, h.halfWidth + kRiderHalfWidth + std::max(margin, 0.0f), first, last);
+        for (int lane = first; lane <= last; ++lane) {
             const float room = std::abs(LaneOffset(lane) - h.lateral) - h.halfWidth - kRiderHalfWidth;
             if (room < 0.0f) cost[lane] += penalty;
             // Too close for comfort costs less than a crash, more the closer.
@@ -301,7 +318,9 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
         if (!c.object || !c.object->activeSelf()) return;
         const float reward = 8.0f * Nearness(ahead);
-        for (int lane = 1; lane + 1 < kLaneCount; ++lane)
+        int first, last;
+        LanesNear(c.lateral, 0.45f, first, last);
+        for (int lane = first; lane <= last; ++lane)
             if (std::abs(LaneOffset(lane) - c.lateral) < 0.45f) cost[lane] -= reward;
     });
     float bestCost = 1e30f;

@@ -15,7 +15,7 @@
 #include "app/skater/headless_session.h"
 #include "app/skater/save_command.h"
 #include "app/skater/session_options.h"
-#include "app/skater/windowed_session.h"
+#include "app/skater/window_module.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     if (!options.headless) {
-        if (const std::optional<int> code = RunWindowedSession(options)) return *code;
+        if (const std::optional<int> code = RunWindowedSessionFromModule(options)) return *code;
     }
     return RunHeadlessSession(options);
 }

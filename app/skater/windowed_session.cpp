@@ -295,3 +295,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     if (screenshotRun) return SavePicture(renderer, options.screenshot) ? 0 : 1;
     return 0;
 }
+
+extern "C" __attribute__((visibility("default"))) bool SkaterRunWindowedSession(const SessionOptions* options,
+                                                                                  int* exitCode) {
+    const std::optional<int> code = RunWindowedSession(*options);
+    if (code) *exitCode = *code;
+    return code.has_value();
+}

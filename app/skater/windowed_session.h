@@ -14,3 +14,9 @@
 // Returns the process exit code, or nothing when no window can be opened
 // (no display, no OpenGL 3.3): the caller then runs headless.
 std::optional<int> RunWindowedSession(const SessionOptions& options);
+
+// The same, as the window module's entry point (see window_module.h):
+// true with the exit code in `exitCode`, or false when no window can be
+// opened.
+extern "C" bool SkaterRunWindowedSession(const SessionOptions* options, int* exitCode);
+using SkaterRunWindowedSessionFunction = decltype(&SkaterRunWindowedSession);

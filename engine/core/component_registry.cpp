@@ -1,6 +1,7 @@
 #include "engine/core/component_registry.h"
 
-#include <vector>
+#include <deque>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -8,18 +9,24 @@
 namespace engine {
 
 namespace {
-std::vector<ComponentType>& Types() {
-    static std::vector<ComponentType> types;
+// A deque keeps every registered type where it is: callers hold on to them.
+std::deque<ComponentType>& Types() {
+    static std::deque<ComponentType> types;
     return types;
+}
+// Loaders look a type up for every component they build.
+std::unordered_map<std::string_view, const ComponentType*>& ByName() {
+    static std::unordered_map<std::string_view, const ComponentType*> byName;
+    return byName;
 }
 }  // namespace
 
 namespace ComponentRegistry {
 
 const ComponentType* Find(std::string_view name) {
-    for (const ComponentType& t : Types())
-        if (t.name == name) return &t;
-    return nullptr;
+    const auto& byName = ByName();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 bool Add(ComponentType type) {
@@ -27,7 +34,8 @@ bool Add(ComponentType type) {
         Log::Error("Component type \"" + std::string(type.name) + "\" is registered twice");
         return false;
     }
-    Types().push_back(std::move(type));
+    const ComponentType& added = Types().emplace_back(std::move(type));
+    ByName().emplace(added.name, &added);
     return true;
 }
 

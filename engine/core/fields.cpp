@@ -37,8 +37,17 @@ void ReadFloats(const Json& v, BindContext& ctx, float* out, size_t minCount, si
                                             std::to_string(maxCount) + " numbers");
     }
     for (size_t i = 0; i < v.size(); ++i) {
+        // The element's place is only worked out for a message.
+        const Json& e = v[i];
+        if (e.is_number()) {
+            const double d = e.get<double>();
+            if (std::isfinite(d) && std::fabs(d) <= 3.0e38) {
+                out[i] = static_cast<float>(d);
+                continue;
+            }
+        }
         BindContext::Scope scope(ctx, i);
-        out[i] = ReadFloat(v[i], ctx);
+        out[i] = ReadFloat(e, ctx);
     }
 }
 

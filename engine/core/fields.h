@@ -15,6 +15,7 @@
 // references to other objects and components ({"ref": "id"} or
 // {"ref": "id/Child/Path"}). A codec for a new type is a specialisation of
 // FieldCodec with a static Read(const Json&, T&, BindContext&).
+#include <charconv>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -61,7 +62,12 @@ public:
             ctx.path_ += '/';
             ctx.path_ += key;
         }
-        Scope(BindContext& ctx, size_t index) : Scope(ctx, std::to_string(index)) {}
+        Scope(BindContext& ctx, size_t index) : ctx_(ctx), size_(ctx.path_.size()) {
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+            ctx.path_ += '/';
+            ctx.path_.append(digits, static_cast<size_t>(end - digits));
+        }
         ~Scope() { ctx_.path_.resize(size_); }
 
     private:

@@ -1,5 +1,7 @@
 #include "engine/core/game_object.h"
 
+#include <atomic>
+
 #include "engine/core/component.h"
 #include "engine/core/deferred_children.h"
 #include "engine/core/runtime.h"
@@ -47,7 +49,18 @@ void GameObject::FindWithTag(std::string_view tag, std::vector<GameObject*>& out
     }
 }
 
-void GameObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+namespace {
+std::atomic<uint64_t> layerChangeCount{0};
+}  // namespace
+
+void GameObject::SetLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    layerChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t GameObject::layerChanges() { return layerChangeCount.load(std::memory_order_relaxed); }
 
 bool GameObject::IsGone(const Component& c) { return c.destroyed_; }
 

@@ -7,6 +7,7 @@
 // their description until they are needed (scene_loader.h): every way of
 // reaching them (child walks, Find, the activation) builds them first, so
 // callers see what an eager build gives.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -41,6 +42,8 @@ public:
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    // Counts changes of any object's layer, for caches sorted by layer.
+    static uint64_t layerChanges();
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

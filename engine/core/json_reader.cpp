@@ -42,22 +42,28 @@ public:
 private:
     void SkipSpace() {
         while (p_ != end_) {
-            // Indentation comes in runs of spaces: eight bytes at a time,
-            // stopping at the first that is not one.
-            if constexpr (std::endian::native == std::endian::little) {
-                while (end_ - p_ >= 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, p_, sizeof word);
-                    const std::uint64_t other = word ^ 0x2020202020202020ull;
-                    if (other != 0) {
-                        p_ += std::countr_zero(other) / 8;
-                        break;
-                    }
-                    p_ += 8;
-                }
-            }
-            if (p_ == end_ || (*p_ != ' ' && *p_ != '\n' && *p_ != '\r' && *p_ != '\t')) return;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c > ' ') return;  // most calls: the next token follows at once
             ++p_;
+            if (c == ' ') {
+                // Indentation comes in runs of spaces: eight bytes at a
+                // time, stopping at the first that is not one.
+                if constexpr (std::endian::native == std::endian::little) {
+                    while (end_ - p_ >= 8) {
+                        std::uint64_t word;
+                        std::memcpy(&word, p_, sizeof word);
+                        const std::uint64_t other = word ^ 0x2020202020202020ull;
+                        if (other != 0) {
+                            p_ += std::countr_zero(other) / 8;
+                            break;
+                        }
+                        p_ += 8;
+                    }
+                }
+            } else if (c != '\n' && c != '\r' && c != '\t') {
+                --p_;
+                return;
+            }
         }
     }
 
@@ -199,10 +205,58 @@ private:
                 case 'n': out += '\n'; break;
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
+                case 'u':
+                    if (!Escaped(out)) return false;
+                    break;
                 default: return false;
             }
         }
         return false;
+    }
+
+    // The rest of a \uXXXX escape (a surrogate pair as two), as UTF-8.
+    bool Escaped(std::string& out) {
+        unsigned code = 0;
+        if (!Hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        return true;
+    }
+
+    bool Hex4(unsigned& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            out = out * 16 + static_cast<unsigned>(digit);
+        }
+        return true;
     }
 
     static bool Digit(const char* p, const char* end) { return p != end && *p >= '0' && *p <= '9'; }

@@ -3,10 +3,9 @@
 // for the megabytes of a scene file. The value is the one Json::parse
 // gives, number kinds included (unsigned for a plain whole number, signed
 // for a negative one, floating otherwise); a repeated key keeps its last
-// value. Text this reader does not take on its own (any error, a \u
-// escape, nesting deeper than 256, a number out of range) goes to
-// Json::parse, so what it accepts and how it reports an
-// error stay exactly the same.
+// value. Text this reader does not take on its own (any error, nesting
+// deeper than 256, a number out of range) goes to Json::parse, so what it
+// accepts and how it reports an error stay exactly the same.
 #include <string_view>
 
 #include "engine/core/fields.h"

@@ -4,12 +4,13 @@
 
 namespace engine {
 
+namespace object_table {
+View view;
+}  // namespace object_table
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using object_table::Slot;
 
 // Slot 0 stays empty so a default ObjectId never matches a live object.
 struct ObjectTable {
@@ -18,8 +19,10 @@ struct ObjectTable {
     int live = 0;
 };
 
+// Never destroyed: objects that outlive main (statics of other files) still
+// find it, and so does the view IsAlive reads.
 ObjectTable& Table() {
-    static ObjectTable table;
+    static ObjectTable& table = *new ObjectTable;
     return table;
 }
 
@@ -32,6 +35,7 @@ ObjectId Register(Object* object) {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        object_table::view = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     t.slots[index].object = object;
     ++t.live;
@@ -50,12 +54,6 @@ Object::~Object() {
     ++slot.generation;
     t.freeSlots.push_back(id_.index);
     --t.live;
-}
-
-bool Object::IsAlive(ObjectId id) {
-    const ObjectTable& t = Table();
-    return id.index != 0 && id.index < t.slots.size() && t.slots[id.index].generation == id.generation &&
-           t.slots[id.index].object != nullptr;
 }
 
 Object* Object::Find(ObjectId id) { return IsAlive(id) ? Table().slots[id.index].object : nullptr; }

@@ -11,6 +11,22 @@
 
 namespace engine {
 
+class Object;
+
+namespace object_table {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The table of live objects as Object::IsAlive reads it; the table itself
+// is private to Object. Empty until the first object exists.
+struct View {
+    const Slot* slots = nullptr;
+    uint32_t count = 0;
+};
+extern View view;
+}  // namespace object_table
+
 struct ObjectId {
     uint32_t index = 0;       // slot in the object table, 0 is never used
     uint32_t generation = 0;  // bumped when the slot's object dies
@@ -31,7 +47,8 @@ public:
     // the frame); the object stays usable until then.
     bool IsDestroyRequested() const { return destroyRequested_; }
 
-    // Whether the object with this id is still alive.
+    // Whether the object with this id is still alive. Asked on every use of
+    // every Ref, so it reads the table without a call.
     static bool IsAlive(ObjectId id);
     static Object* Find(ObjectId id);
     // Number of live objects, for tests and leak checks.
@@ -48,6 +65,12 @@ private:
     std::string name_;
     bool destroyRequested_ = false;
 };
+
+inline bool Object::IsAlive(ObjectId id) {
+    const object_table::View& t = object_table::view;
+    return id.index != 0 && id.index < t.count && t.slots[id.index].generation == id.generation &&
+           t.slots[id.index].object != nullptr;
+}
 
 // Weak, checked reference. Equals none (nullptr) once the object is gone.
 template <class T>

@@ -374,14 +374,21 @@ void Runtime::DestroyNow(GameObject& root) {
             c.destroyed_ = true;
             if (c.awake_) Dispatch(&Component::OnDestroy, c);
             ForgetAwake(c);
-            std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
-            std::replace(destroyQueue_.begin(), destroyQueue_.end(), static_cast<Object*>(&c), static_cast<Object*>(nullptr));
         }
         o->live_ = false;
-        std::replace(destroyQueue_.begin(), destroyQueue_.end(), static_cast<Object*>(o), static_cast<Object*>(nullptr));
     }
+    // What the queues still hold of the dead goes in one pass each, before
+    // anything is freed: per component it made unloading a big scene
+    // quadratic in the number of components waiting to start.
+    for (Component*& c : pendingStart_)
+        if (c && c->destroyed_) c = nullptr;
+    std::erase_if(destroyQueue_, [](Object* p) {
+        if (!p) return true;
+        if (auto* c = dynamic_cast<Component*>(p)) return c->destroyed_;
+        auto* o = dynamic_cast<GameObject*>(p);
+        return o && !o->live_ && o->components_[0]->destroyed_;
+    });
     root.transform()->DetachFromParent();
-    std::erase_if(destroyQueue_, [](Object* p) { return p == nullptr; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->live_ && o->components_[0]->destroyed_; });
 }
 

@@ -79,6 +79,8 @@ private:
     mutable std::vector<std::string> warnings_;
 };
 
+struct EntryMembers;
+
 class Builder {
 public:
     Builder(Runtime& runtime, int sceneHandle, std::shared_ptr<const PreparedScene> prepared = nullptr)
@@ -93,8 +95,8 @@ private:
         auto it = j.find("children");
         return it == j.end() ? nullptr : &*it;
     }
-    GameObject* FromTemplate(const Json& j, Transform* parent, FileScope& scope, int depth);
-    void ApplyObjectFields(const Json& j, GameObject& object, FileScope& scope);
+    GameObject* FromTemplate(const Json& source, Transform* parent, FileScope& scope, int depth);
+    void ApplyObjectFields(const EntryMembers& m, GameObject& object, FileScope& scope);
     void AddComponents(const Json& list, GameObject& object, FileScope& scope);
     void ApplyOverrides(const Json& list, GameObject& object, FileScope& scope);
 
@@ -129,34 +131,57 @@ ObjectKey ClassifyKey(std::string_view k) {
     }
 }
 
-void CheckKeys(const Json& j, BindContext& ctx) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (ClassifyKey(it.key()) == ObjectKey::kUnknown) {
-            BindContext::Scope s(ctx, it.key());
-            ctx.Fail("unknown key \"" + it.key() + "\" on a scene object");
+// The members of one scene object entry, found in one pass. An unknown key
+// fails at the first one in key order.
+struct EntryMembers {
+    const Json *name = nullptr, *id = nullptr, *tag = nullptr, *layer = nullptr, *active = nullptr,
+               *position = nullptr, *rotation = nullptr, *scale = nullptr, *source = nullptr,
+               *components = nullptr, *overrides = nullptr;
+
+    EntryMembers(const Json& j, BindContext& ctx) {
+        for (const auto& [key, value] : j.get_ref<const Json::object_t&>()) {
+            switch (ClassifyKey(key)) {
+                case ObjectKey::kName: name = &value; break;
+                case ObjectKey::kId: id = &value; break;
+                case ObjectKey::kTag: tag = &value; break;
+                case ObjectKey::kLayer: layer = &value; break;
+                case ObjectKey::kActive: active = &value; break;
+                case ObjectKey::kPosition: position = &value; break;
+                case ObjectKey::kRotation: rotation = &value; break;
+                case ObjectKey::kScale: scale = &value; break;
+                case ObjectKey::kTemplate: source = &value; break;
+                case ObjectKey::kComponents: components = &value; break;
+                case ObjectKey::kOverrides: overrides = &value; break;
+                case ObjectKey::kChildren:
+                case ObjectKey::kComment: break;
+                case ObjectKey::kUnknown: {
+                    BindContext::Scope s(ctx, key);
+                    ctx.Fail("unknown key \"" + key + "\" on a scene object");
+                }
+            }
         }
     }
-}
+};
 
 GameObject* Builder::Build(const Json& j, Transform* parent, FileScope& scope, int depth) {
     if (!j.is_object()) scope.Fail("expected a scene object");
-    CheckKeys(j, scope);
+    const EntryMembers m(j, scope);
     GameObject* object;
-    if (j.contains("template")) {
-        object = FromTemplate(j, parent, scope, depth);
+    if (m.source) {
+        object = FromTemplate(*m.source, parent, scope, depth);
     } else {
         std::string name = "GameObject";
-        if (j.contains("name")) {
+        if (m.name) {
             BindContext::Scope s(scope, "name");
-            FieldCodec<std::string>::Read(j["name"], name, scope);
+            FieldCodec<std::string>::Read(*m.name, name, scope);
         }
         object = runtime_.CreateStaged(name, parent, sceneHandle_);
         built_.push_back(object);
     }
-    ApplyObjectFields(j, *object, scope);
-    if (j.contains("components")) {
+    ApplyObjectFields(m, *object, scope);
+    if (m.components) {
         BindContext::Scope s(scope, "components");
-        AddComponents(j["components"], *object, scope);
+        AddComponents(*m.components, *object, scope);
     }
     if (prepared_ && prepared_->Defers(j)) {
         auto deferred = std::make_unique<DeferredChildren>();
@@ -174,77 +199,77 @@ GameObject* Builder::Build(const Json& j, Transform* parent, FileScope& scope, i
             Build(children[i], object->transform(), scope, depth);
         }
     }
-    if (j.contains("overrides")) {
+    if (m.overrides) {
         BindContext::Scope s(scope, "overrides");
-        ApplyOverrides(j["overrides"], *object, scope);
+        ApplyOverrides(*m.overrides, *object, scope);
     }
     return object;
 }
 
-GameObject* Builder::FromTemplate(const Json& j, Transform* parent, FileScope& scope, int depth) {
+GameObject* Builder::FromTemplate(const Json& source, Transform* parent, FileScope& scope, int depth) {
     BindContext::Scope s(scope, "template");
     std::string name;
-    FieldCodec<std::string>::Read(j["template"], name, scope);
+    FieldCodec<std::string>::Read(source, name, scope);
     if (depth >= kMaxTemplateDepth) scope.Fail("templates nest too deeply (a template that contains itself?)");
-    const Template* source = Template::Load(name);
-    if (!source) scope.Fail("the template \"" + name + "\" cannot be loaded");
+    const Template* t = Template::Load(name);
+    if (!t) scope.Fail("the template \"" + name + "\" cannot be loaded");
     FileScope inner("templates/" + name + ".json");
-    GameObject* object = Build(source->description(), parent, inner, depth + 1);
+    GameObject* object = Build(t->description(), parent, inner, depth + 1);
     inner.ResolveAll();
     inner.FlushWarnings();
     return object;
 }
 
-void Builder::ApplyObjectFields(const Json& j, GameObject& object, FileScope& scope) {
-    if (j.contains("name")) object.SetName(j["name"].get<std::string>());
+void Builder::ApplyObjectFields(const EntryMembers& m, GameObject& object, FileScope& scope) {
+    if (m.name) object.SetName(m.name->get<std::string>());
     object.transform()->SetName(object.name());
-    if (j.contains("id")) {
+    if (m.id) {
         BindContext::Scope s(scope, "id");
         std::string id;
-        FieldCodec<std::string>::Read(j["id"], id, scope);
+        FieldCodec<std::string>::Read(*m.id, id, scope);
         scope.Name(id, &object, true);
     }
     scope.Name(std::string(object.name()), &object, false);
-    if (j.contains("tag")) {
+    if (m.tag) {
         BindContext::Scope s(scope, "tag");
         std::string tag;
-        FieldCodec<std::string>::Read(j["tag"], tag, scope);
+        FieldCodec<std::string>::Read(*m.tag, tag, scope);
         object.SetTag(tag);
     }
-    if (j.contains("layer")) {
+    if (m.layer) {
         BindContext::Scope s(scope, "layer");
         int layer = 0;
-        FieldCodec<int>::Read(j["layer"], layer, scope);
+        FieldCodec<int>::Read(*m.layer, layer, scope);
         if (layer < 0 || layer > 31) scope.Fail("a layer is 0 to 31");
         object.SetLayer(layer);
     }
-    if (j.contains("active")) {
+    if (m.active) {
         BindContext::Scope s(scope, "active");
         bool active = true;
-        FieldCodec<bool>::Read(j["active"], active, scope);
+        FieldCodec<bool>::Read(*m.active, active, scope);
         object.SetActive(active);
     }
     Transform& t = *object.transform();
-    if (j.contains("position")) {
+    if (m.position) {
         BindContext::Scope s(scope, "position");
         Vector3 p;
-        FieldCodec<Vector3>::Read(j["position"], p, scope);
+        FieldCodec<Vector3>::Read(*m.position, p, scope);
         t.SetLocalPosition(p);
     }
-    if (j.contains("rotation")) {
+    if (m.rotation) {
         BindContext::Scope s(scope, "rotation");
         Quaternion q;
-        FieldCodec<Quaternion>::Read(j["rotation"], q, scope);
+        FieldCodec<Quaternion>::Read(*m.rotation, q, scope);
         t.SetLocalRotation(q);
     }
-    if (j.contains("scale")) {
+    if (m.scale) {
         BindContext::Scope s(scope, "scale");
         Vector3 v;
-        if (j["scale"].is_number()) {
-            const float k = detail::ReadFloat(j["scale"], scope);
+        if (m.scale->is_number()) {
+            const float k = detail::ReadFloat(*m.scale, scope);
             v = {k, k, k};
         } else {
-            FieldCodec<Vector3>::Read(j["scale"], v, scope);
+            FieldCodec<Vector3>::Read(*m.scale, v, scope);
         }
         t.SetLocalScale(v);
     }

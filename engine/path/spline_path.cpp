@@ -287,14 +287,28 @@ Vector3 SplinePath::UpAtDistance(float distance) const {
 }
 
 Quaternion SplinePath::RotationAtDistance(float distance) const {
+    if (empty()) return Quaternion::LookRotation(Vector3::forward(), Vector3::right());
+    return RotationAt(Locate(FoldDistance(distance)));
+}
+
+Quaternion SplinePath::RotationAt(const Location& at) const {
     // Forward along the tangent, the frame's up across the track to the
     // right (up x forward in our left-handed frame), its right into the
     // ground: one roll of 90 degrees about forward stands it upright.
-    if (empty()) return Quaternion::LookRotation(Vector3::forward(), Vector3::right());
-    const Location at = Locate(FoldDistance(distance));
     const Vector3 forward = TangentAt(at);
     const Vector3 up = UpAt(at, forward);
     return Quaternion::LookRotation(forward, Vector3::Cross(up, forward));
+}
+
+void SplinePath::PoseAtDistance(float distance, Vector3& point, Quaternion& rotation) const {
+    if (empty()) {
+        point = PointAtDistance(distance);
+        rotation = RotationAtDistance(distance);
+        return;
+    }
+    const Location at = Locate(FoldDistance(distance));
+    point = segments_[static_cast<size_t>(at.segment)].Point(at.u);
+    rotation = RotationAt(at);
 }
 
 PathWaypoint SplinePath::PointAndDirectionAtDistance(float distance) const {

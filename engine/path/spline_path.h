@@ -78,6 +78,8 @@ public:
     Vector3 UpAtDistance(float distance) const;
     Quaternion RotationAtDistance(float distance) const;
     PathWaypoint PointAndDirectionAtDistance(float distance) const;
+    // PointAtDistance and RotationAtDistance of one distance, looked up once.
+    void PoseAtDistance(float distance, Vector3& point, Quaternion& rotation) const;
 
     // The distance in [0, Length()) whose point is nearest to `position`, on
     // the whole track: where the track passes near itself, the nearer pass
@@ -113,6 +115,7 @@ private:
     void SampleSpan(int32_t i, float& u0, float& u1) const;
     Vector3 TangentAt(const Location& at) const;
     Vector3 UpAt(const Location& at, Vector3 tangent) const;
+    Quaternion RotationAt(const Location& at) const;
     Vector3 HintAt(int32_t segment, float u) const;
     void BuildSamples();
     void BuildUps();

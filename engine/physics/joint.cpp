@@ -129,7 +129,13 @@ void Joint::CaptureFrames(const Rigidbody& own) {
 }
 
 void Joint::Sync(PhysicsWorld& world) {
-    Rigidbody* own = GetComponent<Rigidbody>();
+    // A body stays on its object until destroyed, and a later one joins
+    // behind it: while the one found is alive, it is the one to find.
+    Rigidbody* own = ownBody_.get();
+    if (!own) {
+        own = GetComponent<Rigidbody>();
+        ownBody_ = own;
+    }
     Rigidbody* other = connectedBody_.get();
     btRigidBody* a = own ? world.BulletBody(*own) : nullptr;
     btRigidBody* b = other ? world.BulletBody(*other) : nullptr;

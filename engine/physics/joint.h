@@ -100,6 +100,7 @@ private:
     bool enableCollision_ = false;
 
     PhysicsWorld* world_ = nullptr;
+    Ref<Rigidbody> ownBody_;  // the body on this object, as last looked up
     std::unique_ptr<btTypedConstraint> constraint_;
     const btRigidBody* builtA_ = nullptr;
     const btRigidBody* builtB_ = nullptr;

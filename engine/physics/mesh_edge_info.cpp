@@ -93,30 +93,33 @@ std::vector<int> PositionClasses(const Mesh& mesh) {
 // False when some edge is shared by more than two triangles, or a triangle
 // has two corners in one class.
 bool EdgeNeighbours(const Mesh& mesh, Lists& out) {
+    // Edges sort as (low class, high class, triangle) packed in one word.
+    constexpr int kBits = 21;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+    if (mesh.vertexCount > static_cast<int>(kMask) || mesh.triangleCount > static_cast<int>(kMask)) return false;
     const std::vector<int> cls = PositionClasses(mesh);
-    struct Edge {
-        int low, high, triangle;
-        auto operator<=>(const Edge&) const = default;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(static_cast<size_t>(3 * mesh.triangleCount));
+    std::vector<std::uint64_t> keys;
+    keys.reserve(static_cast<size_t>(3 * mesh.triangleCount));
     for (int t = 0; t < mesh.triangleCount; ++t) {
         const int c[3] = {cls[static_cast<size_t>(mesh.indices[3 * t])], cls[static_cast<size_t>(mesh.indices[3 * t + 1])],
                           cls[static_cast<size_t>(mesh.indices[3 * t + 2])]};
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) return false;
-        for (int e = 0; e < 3; ++e)
-            edges.push_back({std::min(c[e], c[(e + 1) % 3]), std::max(c[e], c[(e + 1) % 3]), t});
+        for (int e = 0; e < 3; ++e) {
+            const auto low = static_cast<std::uint64_t>(std::min(c[e], c[(e + 1) % 3]));
+            const auto high = static_cast<std::uint64_t>(std::max(c[e], c[(e + 1) % 3]));
+            keys.push_back(low << (2 * kBits) | high << kBits | static_cast<std::uint64_t>(t));
+        }
     }
-    std::sort(edges.begin(), edges.end());
+    std::sort(keys.begin(), keys.end());
     // Each triangle has at most three neighbours, one per edge.
     std::vector<int> found(static_cast<size_t>(3 * mesh.triangleCount), -1);
     std::vector<int> count(static_cast<size_t>(mesh.triangleCount), 0);
-    for (size_t i = 0; i < edges.size();) {
+    for (size_t i = 0; i < keys.size();) {
         size_t j = i + 1;
-        while (j < edges.size() && edges[j].low == edges[i].low && edges[j].high == edges[i].high) ++j;
+        while (j < keys.size() && keys[j] >> kBits == keys[i] >> kBits) ++j;
         if (j - i > 2) return false;
         if (j - i == 2) {
-            const int a = edges[i].triangle, b = edges[i + 1].triangle;
+            const int a = static_cast<int>(keys[i] & kMask), b = static_cast<int>(keys[i + 1] & kMask);
             found[static_cast<size_t>(3 * a + count[static_cast<size_t>(a)]++)] = b;
             found[static_cast<size_t>(3 * b + count[static_cast<size_t>(b)]++)] = a;
         }

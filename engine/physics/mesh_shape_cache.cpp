@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/physics/mesh_bvh.h"
 #include "engine/physics/mesh_edge_info.h"
 
 namespace engine {
@@ -35,6 +36,7 @@ struct MeshShapeCache::Entry {
     // What Bullet reads in place, alive as long as the shape.
     std::vector<float> packedVertices;
     std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    std::unique_ptr<MeshBvh> tree;  // the shape reads it and does not own it
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
 
@@ -82,7 +84,15 @@ std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>
     mesh.m_vertexType = PHY_FLOAT;
     entry->triangles = std::make_unique<btTriangleIndexVertexArray>();
     entry->triangles->addIndexedMesh(mesh, PHY_INTEGER);
-    entry->shape = std::make_unique<btBvhTriangleMeshShape>(entry->triangles.get(), true);
+    MeshBounds bounds;
+    entry->tree = MeshBvh::Build(entry->packedVertices.data(), entry->indices.data(), mesh.m_numTriangles, bounds);
+    if (entry->tree) {
+        entry->triangles->setPremadeAabb(bounds.min, bounds.max);
+        entry->shape = std::make_unique<btBvhTriangleMeshShape>(entry->triangles.get(), true, false);
+        entry->shape->setOptimizedBvh(entry->tree.get());
+    } else {
+        entry->shape = std::make_unique<btBvhTriangleMeshShape>(entry->triangles.get(), true);
+    }
     if (smoothSeams) {
         entry->edgeInfo = std::make_unique<btTriangleInfoMap>();
         GenerateInternalEdgeInfo(*entry->shape, entry->packedVertices.data(), static_cast<int>(vertices.size()),

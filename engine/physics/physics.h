@@ -18,6 +18,7 @@ struct RaycastHit {
     Vector3 normal;         // surface normal at the hit, unit length
     float distance = 0.0f;  // from the ray's origin
     Ref<Collider> collider;
+    int triangleIndex = -1;  // the triangle hit on a mesh collider, else -1
 
     Rigidbody* rigidbody() const;
     Transform* transform() const;

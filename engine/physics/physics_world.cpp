@@ -13,6 +13,7 @@
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/mesh_contact_algorithm.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 
@@ -138,14 +139,25 @@ void PhysicsWorld::StoreParty(btCollisionObject& object) {
     object.setUserIndex3(party.body ? party.body->serial_ : 0);
 }
 
+namespace {
+
+btDefaultCollisionConstructionInfo CollisionConstruction() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_customCollisionAlgorithmMaxElementSize = MeshContactAlgorithmSize();
+    return info;
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld()
-    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>(CollisionConstruction())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<PreparedSolver>()),
       filter_(std::make_unique<OverlapFilter>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
+    RegisterMeshContacts(*dispatcher_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));
@@ -237,6 +249,7 @@ Rigidbody* PhysicsWorld::NearestBody(const Collider& collider) const {
 
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.world_) return;
+    rayTargets_.Touch(1u << (collider.gameObject()->layer() & 31));
     collider.shape_ = collider.BuildShape(ComponentAbs(collider.transform()->lossyScale()));
     if (!collider.shape_) return;  // the shape reported why
     collider.world_ = this;
@@ -251,6 +264,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
     if (collider.world_ != this) return;
+    rayTargets_.Touch(1u << (collider.gameObject()->layer() & 31));
     contacts_.Forget(collider);
     Rigidbody* body = collider.body_;
     const bool wasChild = collider.mode_ == Collider::Mode::Compound;
@@ -364,6 +378,7 @@ void PhysicsWorld::DetachCollider(Collider& collider) {
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
     if (body.world_) return;
+    rayTargets_.Touch(RayTargets::kAllLayers);  // its colliders change hands
     if (!(body.mass_ > 0.0f) || !std::isfinite(body.mass_)) {
         Log::Warning("Rigidbody on \"" + std::string(body.gameObject()->name()) + "\": mass " +
                          std::to_string(body.mass_) + " is not a positive number; using 1",
@@ -408,6 +423,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
     if (body.world_ != this) return;
+    rayTargets_.Touch(RayTargets::kAllLayers);  // its colliders change hands
     body.velocity_ = FromBullet(body.body_->getLinearVelocity());
     body.angularVelocity_ = FromBullet(body.body_->getAngularVelocity());
     for (Joint* joint : joints_)
@@ -682,68 +698,5 @@ void PhysicsWorld::SyncAfterStep(float /*dt*/) {
         }
     }
 }
-
-// ------------------------------------------------------------ ray casts
-
-namespace {
-
-Collider* ColliderOf(const btCollisionObject* object, int childIndex);
-
-struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    LayerRayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), layerMask(mask), hitTriggers(triggers) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        // A body's children may sit on other layers than the body; judged per hit.
-        if (object->getUserIndex() == bullet_tags::kBody) return true;
-        const auto* collider = static_cast<const Collider*>(object->getUserPointer());
-        if (!(layerMask & (1u << collider->gameObject()->layer()))) return false;
-        return hitTriggers || !collider->isTrigger();
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
-        const int child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = ColliderOf(result.m_collisionObject, child);
-        if (!c || !(layerMask & (1u << c->gameObject()->layer()))) return m_closestHitFraction;
-        if (!hitTriggers && c->isTrigger()) return m_closestHitFraction;
-        collider = c;
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
-    }
-
-    uint32_t layerMask;
-    bool hitTriggers;
-    Collider* collider = nullptr;
-};
-
-}  // namespace
-
-bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
-                           bool hitTriggers) const {
-    constexpr float kLongestRay = 1.0e6f;
-    const float length = direction.magnitude();
-    if (!(length > 1e-12f) || !std::isfinite(length) || !(maxDistance >= 0.0f) || layerMask == 0) return false;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
-    const float distance = std::min(maxDistance, kLongestRay);
-    const Vector3 unit = direction / length;
-    const btVector3 from = ToBullet(origin);
-    const btVector3 to = ToBullet(origin + unit * distance);
-    LayerRayCallback callback(from, to, layerMask, hitTriggers);
-    world_->rayTest(from, to, callback);
-    if (!callback.hasHit() || !callback.collider) return false;
-    hit.point = FromBullet(callback.m_hitPointWorld);
-    hit.normal = FromBullet(callback.m_hitNormalWorld.normalized());
-    hit.distance = callback.m_closestHitFraction * distance;
-    hit.collider = callback.collider;
-    return true;
-}
-
-namespace {
-Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
-    if (object->getUserIndex() == bullet_tags::kBody)
-        return static_cast<const Rigidbody*>(object->getUserPointer())->attachedCollider(childIndex);
-    return static_cast<Collider*>(object->getUserPointer());
-}
-}  // namespace
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/math/vector3.h"
 #include "engine/physics/contact_tracker.h"
 #include "engine/physics/mesh_shape_cache.h"
+#include "engine/physics/ray_targets.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -51,8 +52,20 @@ public:
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
     uint32_t collisionMaskOf(int layer) const { return layerMasks_[static_cast<size_t>(layer & 31)]; }
 
+    // Physics::Raycast's answer. Masks that select a few objects are cast
+    // at those objects alone, with Bullet's own per-object cast.
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  bool hitTriggers) const;
+    // The same ray through Bullet's whole broadphase: what Raycast must
+    // always agree with, kept for tests and benchmarks.
+    bool RaycastThroughBroadphase(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                                  RaycastHit& hit, bool hitTriggers) const;
+    // How Raycast answered so far, for tests and benchmarks.
+    struct RayStats {
+        long long broadphaseWalks = 0;
+        long long meshGridCasts = 0;
+    };
+    RayStats rayStats() const { return {rayTargets_.broadphaseWalks, rayTargets_.meshGridCasts}; }
 
     // How often every collider was re-filed after a matrix change.
     int filterRebuilds() const { return filterRebuilds_; }
@@ -96,6 +109,10 @@ private:
     void RefreshAllFilters();
     Rigidbody* NearestBody(const Collider& collider) const;
 
+    // Ray casts (physics_raycast.cpp).
+    const RayTargets::Query& RayQuery(uint32_t layerMask, bool hitTriggers) const;
+    const MeshRayGrid* RayGridOf(const Collider& collider) const;
+
     void SyncBeforeStep(float dt);
     void SyncAfterStep(float dt);
     static Quaternion ReadRotation(Rigidbody& body);
@@ -119,6 +136,7 @@ private:
     std::vector<Collider*> statics_;     // standalone colliders without a body
     std::vector<Joint*> joints_;
     ContactTracker contacts_;
+    mutable RayTargets rayTargets_;  // touched whenever a collider or body comes or goes
     bool stepping_ = false;
 };
 

@@ -3,7 +3,38 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
+// stb_truetype's working memory for one glyph comes from the face's
+// scratch block, so drawing a glyph while frames run allocates nothing.
+namespace {
+struct FontScratch {
+    unsigned char* base = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+
+void* FontScratchAllocate(size_t bytes, void* user) {
+    auto* scratch = static_cast<FontScratch*>(user);
+    const size_t rounded = (bytes + 15) & ~size_t{15};
+    if (scratch && scratch->size - scratch->used >= rounded) {
+        void* p = scratch->base + scratch->used;
+        scratch->used += rounded;
+        return p;
+    }
+    return std::malloc(bytes);
+}
+
+void FontScratchFree(void* p, void* user) {
+    const auto* scratch = static_cast<const FontScratch*>(user);
+    const auto* at = static_cast<const unsigned char*>(p);
+    if (scratch && at >= scratch->base && at < scratch->base + scratch->size) return;  // freed with the block
+    std::free(p);
+}
+}  // namespace
+
+#define STBTT_malloc(x, u) FontScratchAllocate(x, u)
+#define STBTT_free(x, u) FontScratchFree(x, u)
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #pragma GCC diagnostic push
@@ -21,14 +52,11 @@ namespace engine {
 
 namespace {
 constexpr int kMaxBitmapSide = 4096;
-// Glyph bitmaps past this are dropped all at once and made again as used.
-constexpr size_t kMaxCachedGlyphPixels = size_t{4} << 20;
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Unhinted outlines spread a stem over two pixels at half coverage each,
-// which reads thin and grey at interface sizes; lifting partial coverage
-// keeps small labels as solid as hinted ones.
-const std::array<unsigned char, 256>& CoverageToAlpha() {
+constexpr size_t kScratchBytes = size_t{256} << 10;  // a glyph at a few hundred pixels
+
+const std::array<unsigned char, 256>& CoverageTable() {
     static const std::array<unsigned char, 256> table = [] {
         std::array<unsigned char, 256> t{};
         for (int i = 0; i < 256; ++i)
@@ -78,6 +106,8 @@ struct FontFace::Impl {
     std::string bytes;  // the font file; stb_truetype reads from it
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;  // font units
+    std::unique_ptr<unsigned char[]> scratchBlock;
+    FontScratch scratch;
 };
 
 FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -98,7 +128,14 @@ std::unique_ptr<FontFace> FontFace::Load(const std::filesystem::path& file, std:
         return nullptr;
     }
     stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
-    return std::unique_ptr<FontFace>(new FontFace(std::move(impl)));
+    impl->scratchBlock = std::make_unique<unsigned char[]>(kScratchBytes);
+    impl->scratch = {impl->scratchBlock.get(), kScratchBytes, 0};
+    impl->info.userdata = &impl->scratch;
+    auto face = std::unique_ptr<FontFace>(new FontFace(std::move(impl)));
+    // Room for long labels up front, so laying them out allocates nothing.
+    face->glyphs_.reserve(1024);
+    face->lines_.reserve(64);
+    return face;
 }
 
 int FontFace::LineHeight(int pixelSize) const {
@@ -186,76 +223,92 @@ void FontFace::BreakLines(float wrapWidth) {
     }
 }
 
-const FontFace::GlyphBitmap& FontFace::Bitmap(int glyph, int pixelSize, float scale) {
-    const uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | static_cast<uint32_t>(glyph);
-    auto found = bitmaps_.find(key);
-    if (found != bitmaps_.end()) return found->second;
-    if (pixels_.size() > kMaxCachedGlyphPixels) {
-        bitmaps_.clear();
-        pixels_.clear();
-    }
-    GlyphBitmap b;
+unsigned char FontFace::CoverageToAlpha(unsigned char coverage) { return CoverageTable()[coverage]; }
+
+int FontFace::GlyphFor(char32_t codepoint) const {
+    return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+}
+
+GlyphBox FontFace::Box(int glyph, int pixelSize) const {
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixelSize));
+    GlyphBox b;
     int x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&impl_->info, glyph, scale, scale, &b.x0, &b.y0, &x1, &y1);
     b.width = std::clamp(x1 - b.x0, 0, kMaxBitmapSide);
     b.height = std::clamp(y1 - b.y0, 0, kMaxBitmapSide);
-    b.offset = pixels_.size();
-    pixels_.resize(pixels_.size() + static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
-    if (b.width > 0 && b.height > 0)
-        stbtt_MakeGlyphBitmap(&impl_->info, pixels_.data() + b.offset, b.width, b.height, b.width, scale, scale, glyph);
-    return bitmaps_.emplace(key, b).first->second;
+    return b;
 }
 
-void FontFace::Rasterise(std::string_view utf8, int pixelSize, int wrapWidth, TextColumn column, TextBitmap& out) {
+void FontFace::DrawGlyph(int glyph, int pixelSize, unsigned char* pixels, int stride) {
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    const GlyphBox b = Box(glyph, pixelSize);
+    if (b.width <= 0 || b.height <= 0) return;
+    const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixelSize));
+    impl_->scratch.used = 0;
+    stbtt_MakeGlyphBitmap(&impl_->info, pixels, b.width, b.height, stride, scale, scale, glyph);
+}
+
+void FontFace::Layout(std::string_view utf8, int pixelSize, int wrapWidth, TextColumn column, TextLayout& out) {
     out.width = out.height = 0;
-    out.rgba.clear();
-    pixelSize = std::clamp(pixelSize, 1, kMaxBitmapSide / 4);
+    out.lines = 0;
+    out.glyphs.clear();
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
     const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixelSize));
     Shape(utf8, scale);
     BreakLines(static_cast<float>(std::max(wrapWidth, 0)));
+    out.lines = lines_.size();
+    bool anyInk = false;
+    for (const Glyph& g : glyphs_) anyInk = anyInk || (!g.space && !g.lineBreak);
+    if (!anyInk) return;
     float widest = 0;
     for (const Line& line : lines_) widest = std::max(widest, line.width);
     const int lineHeight = LineHeight(pixelSize);
     const int lineSkip = LineSkip(pixelSize);
     const int ascent = static_cast<int>(std::ceil(static_cast<float>(impl_->ascent) * scale));
-    const int width = std::clamp(static_cast<int>(std::ceil(widest)), 1, kMaxBitmapSide);
-    const int height = std::clamp(lineHeight + lineSkip * static_cast<int>(lines_.size() - 1), 1, kMaxBitmapSide);
-    if (widest <= 0) {
-        bool anyInk = false;
-        for (const Glyph& g : glyphs_) anyInk = anyInk || (!g.space && !g.lineBreak);
-        if (!anyInk) return;
-    }
-    coverage_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    out.width = std::clamp(static_cast<int>(std::ceil(widest)), 1, kMaxBitmapSide);
+    out.height = std::clamp(lineHeight + lineSkip * static_cast<int>(lines_.size() - 1), 1, kMaxBitmapSide);
     for (size_t li = 0; li < lines_.size(); ++li) {
         const Line& line = lines_[li];
         const int baseline = ascent + lineSkip * static_cast<int>(li);
-        if (baseline - lineHeight > height) break;
-        float pen = column == TextColumn::Left     ? 0.0f
-                    : column == TextColumn::Centre ? (static_cast<float>(width) - line.width) * 0.5f
-                                                   : static_cast<float>(width) - line.width;
+        if (baseline - lineHeight > out.height) break;
+        const float room = static_cast<float>(out.width) - line.width;
+        float pen = column == TextColumn::Left ? 0.0f : column == TextColumn::Centre ? room * 0.5f : room;
         for (size_t i = line.begin; i < line.end; ++i) {
             const Glyph& g = glyphs_[i];
-            if (!g.space) {
-                const GlyphBitmap& b = Bitmap(g.index, pixelSize, scale);
-                const int left = static_cast<int>(std::lround(pen)) + b.x0;
-                const int top = baseline + b.y0;
-                for (int y = std::max(0, -top); y < b.height && top + y < height; ++y) {
-                    const unsigned char* src = pixels_.data() + b.offset + static_cast<size_t>(y) * static_cast<size_t>(b.width);
-                    unsigned char* dst = coverage_.data() + static_cast<size_t>(top + y) * static_cast<size_t>(width);
-                    for (int x = std::max(0, -left); x < b.width && left + x < width; ++x)
-                        dst[left + x] = std::max(dst[left + x], src[x]);
-                }
-            }
+            if (!g.space) out.glyphs.push_back({g.index, static_cast<int>(std::lround(pen)), baseline});
             pen += g.advance;
+        }
+    }
+}
+
+void FontFace::Rasterise(std::string_view utf8, int pixelSize, int wrapWidth, TextColumn column, TextBitmap& out) {
+    out.width = out.height = 0;
+    out.rgba.clear();
+    Layout(utf8, pixelSize, wrapWidth, column, layout_);
+    if (layout_.width == 0) return;
+    const int width = layout_.width, height = layout_.height;
+    coverage_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (const PlacedGlyph& placed : layout_.glyphs) {
+        const GlyphBox b = Box(placed.glyph, pixelSize);
+        if (b.width <= 0 || b.height <= 0) continue;
+        glyphPixels_.assign(static_cast<size_t>(b.width) * static_cast<size_t>(b.height), 0);
+        DrawGlyph(placed.glyph, pixelSize, glyphPixels_.data(), b.width);
+        const int left = placed.penX + b.x0;
+        const int top = placed.baseline + b.y0;
+        for (int y = std::max(0, -top); y < b.height && top + y < height; ++y) {
+            const unsigned char* src = glyphPixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width);
+            unsigned char* dst = coverage_.data() + static_cast<size_t>(top + y) * static_cast<size_t>(width);
+            for (int x = std::max(0, -left); x < b.width && left + x < width; ++x)
+                dst[left + x] = std::max(dst[left + x], src[x]);
         }
     }
     out.width = width;
     out.height = height;
     out.rgba.resize(coverage_.size() * 4);
-    const std::array<unsigned char, 256>& alpha = CoverageToAlpha();
     for (size_t i = 0; i < coverage_.size(); ++i) {
         out.rgba[i * 4 + 0] = out.rgba[i * 4 + 1] = out.rgba[i * 4 + 2] = 255;
-        out.rgba[i * 4 + 3] = alpha[coverage_[i]];
+        out.rgba[i * 4 + 3] = CoverageToAlpha(coverage_[i]);
     }
 }
 

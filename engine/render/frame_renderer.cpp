@@ -32,6 +32,7 @@ bool FrameRenderer::Init() {
     if (!scene_->Init(*textures_, &error_)) return false;
     scene_->SetPassTimer(&passTimer_);
     if (!interface_->Init(*textures_, &error_)) return false;
+    if (!copy_.Init(&error_)) return false;
     if (!target_.Resize(1, 1)) {
         error_ = "the driver refuses an off-screen picture";
         return false;
@@ -91,20 +92,14 @@ void FrameRenderer::Prepare(int width, int height) {
     // The copy each frame will use: the world stretched straight over the
     // window, or the whole picture copied to it.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    if (smaller) {
-        worldTarget_.StretchToBound(width, height);
-    } else {
-        target_.BlitToWindow(width, height);
-    }
+    copy_.Draw(smaller ? worldTarget_ : target_, width, height);
     glFinish();
 }
 
 void FrameRenderer::Compose(int width, int height) const {
     passTimer_.Resume();
-    worldTarget_.StretchToBound(width, height);
+    copy_.Draw(worldTarget_, width, height);
     passTimer_.Mark(RenderPass::Stretch);
-    glViewport(0, 0, width, height);
     interface_->Submit(width, height);
     passTimer_.Mark(RenderPass::Interface);
 }
@@ -121,8 +116,8 @@ void FrameRenderer::Present(int windowWidth, int windowHeight) {
         Compose(target_.width(), target_.height());
         composed_ = true;
     }
-    glViewport(0, 0, windowWidth, windowHeight);
-    target_.BlitToWindow(windowWidth, windowHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    copy_.Draw(target_, windowWidth, windowHeight);
 }
 
 void FrameRenderer::ReadPixels(std::vector<uint8_t>& rgba) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/render/pass_timer.h"
+#include "engine/render/picture_copy.h"
 #include "engine/render/render_target.h"
 #include "engine/render/world_resolution.h"
 
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<InterfaceRenderer> interface_;
+    PictureCopy copy_;
     // The full picture, put together on demand (hence mutable: reading the
     // picture may have to finish it).
     mutable RenderTarget target_;

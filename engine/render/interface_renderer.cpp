@@ -41,6 +41,15 @@ uniform sampler2D uTexture;
 out vec4 outColor;
 void main() { outColor = texture(uTexture, vUv) * vColor; }
 )";
+// Plain panels, bars and fills (no sprite): the colour alone. A software
+// driver pays for a texture tap on every pixel, and a flat blend is its
+// cheapest; full-screen backdrops are common.
+const char* kFlatFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 outColor;
+void main() { outColor = vColor; }
+)";
 
 bool SameClip(const auto& a, const auto& b) { return a.on == b.on && (!a.on || a.rect == b.rect); }
 
@@ -92,7 +101,9 @@ InterfaceRenderer::~InterfaceRenderer() {
 bool InterfaceRenderer::Init(TextureCache& textures, std::string* error) {
     textures_ = &textures;
     if (!program_.Build("interface", kVertex, kFragment, error)) return false;
+    if (!flat_.Build("interface flat", kVertex, kFlatFragment, error)) return false;
     uScreen_ = program_.Uniform("uScreen");
+    flatScreen_ = flat_.Uniform("uScreen");
     program_.Use();
     glUniform1i(program_.Uniform("uTexture"), 0);
     glGenVertexArrays(1, &vao_);
@@ -107,9 +118,10 @@ bool InterfaceRenderer::Init(TextureCache& textures, std::string* error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
     glBindVertexArray(0);
     canvases_.reserve(16);
-    vertices_.reserve(4096);
+    vertices_.reserve(16384);  // labels are a quad per glyph
     batches_.reserve(64);
     cut_.reserve(16);
+    scratch_.Reserve(2048, 3072);  // a label of 512 glyphs
     return true;
 }
 
@@ -160,11 +172,20 @@ void InterfaceRenderer::Submit(int width, int height) const {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    flat_.Use();
+    glUniform2f(flatScreen_, w, h);
     program_.Use();
-    glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+    glUniform2f(uScreen_, w, h);
+    bool flat = false;
+    const unsigned white = textures_->white();
     glBindVertexArray(vao_);
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches_) {
+        if ((b.texture == white) != flat) {
+            flat = !flat;
+            (flat ? flat_ : program_).Use();
+        }
         if (b.clip.on) {
             glEnable(GL_SCISSOR_TEST);
             const int x0 = static_cast<int>(std::floor(b.clip.rect.xMin()));
@@ -175,7 +196,7 @@ void InterfaceRenderer::Submit(int width, int height) const {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, b.texture);
+        if (!flat) glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -269,23 +290,30 @@ void InterfaceRenderer::AddLabel(const Text& label, float alpha, const Clip& cli
     const float scale = canvasScale > 0.0f ? canvasScale : 1.0f;
     const int pixelSize = static_cast<int>(std::lround(static_cast<float>(label.fontSize()) * scale));
     const int wrap = static_cast<int>(std::floor(r.width * scale));
-    const LabelTexture& tex = text_.Get(label, pixelSize, wrap);
-    if (!tex.texture) return;
-    // The texture's size in the label's local units; it keeps its pixel
-    // size and sits in the rectangle by the alignment.
-    const float w = static_cast<float>(tex.width) / scale;
-    const float h = static_cast<float>(tex.height) / scale;
+    const LabelMesh mesh = text_.Get(label, pixelSize, wrap);
+    if (!mesh.texture) return;
+    // The laid-out box keeps its pixel size and sits in the rectangle by
+    // the alignment; glyph quads are placed from its top left.
+    const float w = static_cast<float>(mesh.width) / scale;
+    const float h = static_cast<float>(mesh.height) / scale;
     const Vector2 along = AlignmentFraction(label.alignment());
     const float x0 = r.xMin() + (r.width - w) * along.x;
     const float y1 = r.yMax() - (r.height - h) * along.y;
-    const float y0 = y1 - h;
+    const float k = 1.0f / scale;
     scratch_.Clear();
-    const UIVertex quad[4] = {{{x0, y0, 0}, c, {0, 0}},
-                              {{x0, y1, 0}, c, {0, 1}},
-                              {{x0 + w, y1, 0}, c, {1, 1}},
-                              {{x0 + w, y0, 0}, c, {1, 0}}};
-    scratch_.AddQuad(quad);
-    AddTriangles(tex.texture, clip, *label.transform(), scratch_, tint);
+    for (size_t i = 0; i < mesh.count; ++i) {
+        const LabelQuad& g = mesh.quads[i];
+        const float left = x0 + g.x0 * k, right = x0 + g.x1 * k;
+        const float top = y1 - g.y0 * k, bottom = y1 - g.y1 * k;
+        // Atlas rows run down the glyph; the vertices carry v flipped, as
+        // every picture's do.
+        const UIVertex quad[4] = {{{left, bottom, 0}, c, {g.u0, 1.0f - g.v1}},
+                                  {{left, top, 0}, c, {g.u0, 1.0f - g.v0}},
+                                  {{right, top, 0}, c, {g.u1, 1.0f - g.v0}},
+                                  {{right, bottom, 0}, c, {g.u1, 1.0f - g.v1}}};
+        scratch_.AddQuad(quad);
+    }
+    AddTriangles(mesh.texture, clip, *label.transform(), scratch_, tint);
 }
 
 }  // namespace engine

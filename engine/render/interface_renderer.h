@@ -74,7 +74,9 @@ private:
     TextureCache* textures_ = nullptr;
     TextCache text_;
     GlProgram program_;
+    GlProgram flat_;  // batches without a sprite: no texture tap
     int uScreen_ = -1;
+    int flatScreen_ = -1;
     unsigned vao_ = 0, vbo_ = 0;
     size_t vboCapacity_ = 0;
 

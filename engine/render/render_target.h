@@ -1,8 +1,12 @@
 #pragma once
-// The picture a frame is drawn into: an off-screen colour and depth buffer
-// the size of the window's drawable area. Drawing there (not straight into
-// the window) makes screenshots exact whether or not the window is visible
-// or covered; the finished picture is then copied to the window.
+// A picture to draw into: a colour texture and a depth buffer. Drawing off
+// screen (not straight into the window) makes screenshots exact whether or
+// not the window is visible or covered, and lets a smaller picture be
+// stretched over a larger one.
+//
+// The colour is kept in the byte order the window's own pixels use on the
+// desktop (blue first), so a copy to the window moves bytes without
+// reordering them: a software driver has a fast path for exactly that.
 #include <cstdint>
 #include <vector>
 
@@ -18,11 +22,8 @@ public:
     // (Re)allocates when the size changed; false when the driver refuses.
     bool Resize(int width, int height);
     void Bind() const;
-    // Copies the picture into the window's default framebuffer.
-    void BlitToWindow(int windowWidth, int windowHeight) const;
-    // Stretches the colour over the bound draw framebuffer, from its corner
-    // to `width` × `height`, filtered linearly; that framebuffer stays bound.
-    void StretchToBound(int width, int height) const;
+    // The colour, for drawing the picture somewhere else (PictureCopy).
+    unsigned colorTexture() const { return color_; }
     // RGBA, 8 bits a channel, top row first (image file order).
     void ReadPixels(std::vector<uint8_t>& rgba) const;
 

@@ -129,8 +129,13 @@ void TextureCache::Clear() {
 
 unsigned TextureCache::white() {
     if (!white_) {
-        const unsigned char pixel[4] = {255, 255, 255, 255};
-        white_ = CreateTexture(1, 1, pixel, true);
+        // 2×2 with its mipmap, not 1×1: then it samples with the same set-up
+        // as the textures it stands in for (a power-of-two size with smaller
+        // levels, repeating), and a software driver reuses the shaders it
+        // compiled for those instead of compiling one more of each.
+        const unsigned char pixels[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                          255, 255, 255, 255, 255, 255, 255, 255};
+        white_ = CreateTexture(2, 2, pixels, true);
     }
     return white_;
 }
@@ -160,7 +165,11 @@ TextureCache::Entry TextureCache::Load(const std::string& folder, const std::str
     int w = 0, h = 0;
     Entry entry;
     if (MakeBuiltInShape(name, pixels, w, h, entry.border)) {
-        entry.texture = CreateTexture(w, h, pixels.data(), false);
+        // Repeating like every other texture, so drawing it needs no shader
+        // of its own on a software driver (which compiles one per sampler
+        // set-up); the shapes are mirror-symmetric, so their edges filter
+        // the same as clamped.
+        entry.texture = CreateTexture(w, h, pixels.data(), true);
         return entry;
     }
     if (MakeBuiltIn(name, pixels, w, h)) {

@@ -31,7 +31,7 @@ public:
     unsigned Get(std::string_view folder, std::string_view name);
     // The borders of a sprite (none for most).
     SpriteBorder Border(std::string_view folder, std::string_view name);
-    // 1×1 white: untextured drawing uses it so every draw samples something.
+    // White: untextured drawing uses it so every draw samples something.
     unsigned white();
     void Clear();
 

@@ -47,15 +47,13 @@ Canvas::Canvas() { Canvases().Add(*this); }
 Canvas::~Canvas() { Canvases().Remove(*this); }
 
 Canvas* Canvas::EnabledOn(const GameObject& object) {
-    if (!Canvases().MayHost(object)) return nullptr;
-    Canvas* c = object.GetComponent<Canvas>();
+    Canvas* c = Canvases().Find<Canvas>(object);
     return c && c->enabled() ? c : nullptr;
 }
 
 Canvas* Canvas::InParents(const GameObject& object) {
     for (const Transform* t = object.transform(); t; t = t->parent())
-        if (Canvases().MayHost(*t->gameObject()))
-            if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) return c;
+        if (Canvas* c = Canvases().Find<Canvas>(*t->gameObject())) return c;
     return nullptr;
 }
 

@@ -13,7 +13,7 @@ namespace engine {
 
 class RectTransform;
 
-class Canvas : public Component {
+class Canvas final : public Component {
     ENGINE_COMPONENT(Canvas)
 public:
     Canvas();

@@ -1,18 +1,10 @@
 #include "engine/ui/host_index.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "engine/core/component.h"
 
 namespace engine {
-
-namespace {
-struct ByObject {
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const { return std::less<>()(a.object, b.object); }
-};
-}  // namespace
 
 void HostIndex::Add(const Component& member) {
     members_.push_back(&member);
@@ -25,32 +17,27 @@ void HostIndex::Remove(const Component& member) {
 }
 
 bool HostIndex::Refresh() const {
-    if (!stale_) return true;
+    // Only the slots the last owners used are set: clearing those is
+    // enough, however large the object table has grown.
+    for (const Host& host : hosts_) runsBySlot_[host.slot] = Run{};
     hosts_.clear();
     for (const Component* m : members_) {
-        if (!m->gameObject()) return false;  // built, not attached yet
-        hosts_.push_back({m->gameObject(), m});
+        if (!m->gameObject()) {  // built, not attached yet
+            hosts_.clear();
+            return false;
+        }
+        hosts_.push_back({m, m->gameObject()->id().index});
     }
-    std::sort(hosts_.begin(), hosts_.end(), ByObject());
+    std::sort(hosts_.begin(), hosts_.end(), [](const Host& a, const Host& b) { return a.slot < b.slot; });
+    for (size_t i = 0; i < hosts_.size(); ++i) {
+        const uint32_t slot = hosts_[i].slot;
+        if (slot >= runsBySlot_.size()) runsBySlot_.resize(slot + 1);
+        Run& run = runsBySlot_[slot];
+        if (run.count == 0) run.first = static_cast<uint32_t>(i);
+        ++run.count;
+    }
     stale_ = false;
     return true;
-}
-
-std::pair<const HostIndex::Host*, const HostIndex::Host*> HostIndex::HostsOf(const GameObject& object) const {
-    const auto range = std::equal_range(hosts_.begin(), hosts_.end(), Host{&object, nullptr}, ByObject());
-    return {hosts_.data() + (range.first - hosts_.begin()), hosts_.data() + (range.second - hosts_.begin())};
-}
-
-bool HostIndex::MayHost(const GameObject& object) const {
-    if (!Refresh()) return true;
-    const auto [first, last] = HostsOf(object);
-    return first != last;
-}
-
-const Component* HostIndex::SoleMemberOn(const GameObject& object) const {
-    if (!Refresh()) return nullptr;
-    const auto [first, last] = HostsOf(object);
-    return last - first == 1 ? first->member : nullptr;
 }
 
 }  // namespace engine

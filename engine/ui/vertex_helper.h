@@ -23,6 +23,10 @@ public:
         vertices_.clear();
         indices_.clear();
     }
+    void Reserve(size_t vertices, size_t indices) {
+        vertices_.reserve(vertices);
+        indices_.reserve(indices);
+    }
     int currentVertCount() const { return static_cast<int>(vertices_.size()); }
     int currentIndexCount() const { return static_cast<int>(indices_.size()); }
     void AddVert(Vector3 position, Color color, Vector2 uv) { vertices_.push_back({position, color, uv}); }

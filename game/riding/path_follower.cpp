@@ -38,9 +38,10 @@ void PathFollower::ModDistance() {
 }
 
 void PathFollower::Place() {
-    const engine::SplinePath& path = _spline->path();
-    transform()->SetPositionAndRotation(path.PointAtDistance(_pathDistance),
-                                        Upright(path.RotationAtDistance(_pathDistance)));
+    Vector3 point;
+    Quaternion rotation;
+    _spline->path().PoseAtDistance(_pathDistance, point, rotation);
+    transform()->SetPositionAndRotation(point, Upright(rotation));
 }
 
 void PathFollower::UpdateHandle(float time) {

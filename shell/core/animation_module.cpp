@@ -13,23 +13,33 @@ namespace MorvaneNamespace {
 
 ENGINE_REGISTER_COMPONENT(AnimationModule);
 
+namespace {
+// Job systems a runtime made before its hub published a scheduler.
+struct WaitingSystems final : engine::RuntimeService {
+    std::vector<IAnimationSystem*> systems;
+};
+}  // namespace
+
 AnimationModule::AnimationModule() { animationSystems.reserve(8); }
 
 void AnimationModule::Register(IAnimationSystem* system) {
     if (AnimationModule* module = Morvane::Animation()) {
         module->RegisterAnimationSystem(system);
-    } else if (system) {
-        waitingSystems_.push_back(system);
+    } else if (system && engine::Runtime::HasCurrent()) {
+        engine::Runtime::Current().Service<WaitingSystems>().systems.push_back(system);
     }
 }
 
 void AnimationModule::AdoptWaitingSystems() {
-    for (IAnimationSystem* system : waitingSystems_) RegisterAnimationSystem(system);
-    waitingSystems_.clear();
+    WaitingSystems* waiting = engine::Runtime::HasCurrent() ? engine::Runtime::Current().FindService<WaitingSystems>() : nullptr;
+    if (!waiting) return;
+    for (IAnimationSystem* system : waiting->systems) RegisterAnimationSystem(system);
+    waiting->systems.clear();
 }
 
 void AnimationModule::RegisterAnimationSystem(IAnimationSystem* system) {
-    if (system) animationSystems.push_back(system);
+    if (!system || std::find(animationSystems.begin(), animationSystems.end(), system) != animationSystems.end()) return;
+    animationSystems.push_back(system);
 }
 
 void AnimationModule::UnregisterAnimationSystem(IAnimationSystem* system) {

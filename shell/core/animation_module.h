@@ -35,7 +35,6 @@ protected:
 private:
     static constexpr bool POOL_INVALID_ANIMATIONS_ON_SCENE_CHANGE = true;
     std::vector<IAnimationSystem*> animationSystems;
-    static inline std::vector<IAnimationSystem*> waitingSystems_;
     engine::Event<const engine::Scene&, const engine::Scene&>::Token sceneChanged_ = 0;
 };
 

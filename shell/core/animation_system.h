@@ -1,17 +1,21 @@
 #pragma once
-// The running jobs and the idle pool of one job type. One system per type,
-// created by the first NewAnimation and kept for the whole process.
+// The running jobs and the idle pool of one job type. One system per type
+// and runtime, created by the first NewAnimation and destroyed with the
+// runtime after its objects: a new session starts with no jobs of an
+// earlier one, and its hub's scheduler drives every system it makes.
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "engine/core/runtime.h"
+#include "engine/core/runtime_service.h"
 #include "shell/core/animation_module.h"
 #include "shell/core/i_animation_job.h"
 
 namespace MorvaneNamespace {
 
 template <class T>
-class AnimationSystem final : public IAnimationSystem {
+class AnimationSystem final : public IAnimationSystem, public engine::RuntimeService {
 public:
     // A job already in the running list; the caller initialises it at once.
     static T* NewAnimation() { return Instance().NewAnimationInternal(); }
@@ -19,8 +23,10 @@ public:
     // Ends every running job of T on animatedObject; with completion each
     // valid one first runs to its end state.
     static void StopAnimation(const engine::Object* animatedObject, bool completeAnimations = true) {
-        if (instance_) instance_->StopAnimationInternal(animatedObject, completeAnimations);
+        if (AnimationSystem* system = Existing()) system->StopAnimationInternal(animatedObject, completeAnimations);
     }
+
+    AnimationSystem() : AnimationSystem(4, 1.0f) {}
 
     explicit AnimationSystem(int initialCapacity, float animationSpeed = 1.0f) : animationSpeed(animationSpeed) {
         const int capacity = initialCapacity > 0 ? initialCapacity : 0;
@@ -64,15 +70,15 @@ public:
 
     int RunningCount() const { return static_cast<int>(animations.size()); }
     int PooledCount() const { return static_cast<int>(animationsPool.size()); }
-    static AnimationSystem* Existing() { return instance_.get(); }
+    // The current runtime's system of T; null before its first job.
+    static AnimationSystem* Existing() {
+        return engine::Runtime::HasCurrent() ? engine::Runtime::Current().FindService<AnimationSystem>() : nullptr;
+    }
 
 private:
     static constexpr size_t kClearRoundsPerJob = 8;
 
-    static AnimationSystem& Instance() {
-        if (!instance_) instance_ = std::make_unique<AnimationSystem>(4, 1.0f);
-        return *instance_;
-    }
+    static AnimationSystem& Instance() { return engine::Runtime::Current().Service<AnimationSystem>(); }
 
     T* NewAnimationInternal() {
         T* job;
@@ -119,7 +125,6 @@ private:
         return owned_.back().get();
     }
 
-    static inline std::unique_ptr<AnimationSystem> instance_;
     std::vector<T*> animations;
     std::vector<T*> animationsPool;
     float animationSpeed = 1.0f;

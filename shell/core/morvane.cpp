@@ -7,6 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/template.h"
+#include "engine/services/app_events_sdk.h"
+#include "engine/services/attribution_sdk.h"
 #include "engine/services/haptics.h"
 #include "engine/storage/preferences.h"
 #include "engine/tween/tween.h"
@@ -21,6 +23,7 @@
 #include "shell/services/ads_module.h"
 #include "shell/services/analytics_module.h"
 #include "shell/services/audio_module.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "shell/shop/shop_configuration.h"
 #include "shell/shop/shop_module.h"
 #include "shell/ui/ui_module.h"
@@ -127,6 +130,15 @@ void Morvane::Start() {
     if (shopModule != nullptr && ConfigurationShipped("ShopConfiguration"))
         if (auto configuration = ShopConfiguration::Load("ShopConfiguration"))
             shopModule->SetConfiguration(std::move(configuration));
+}
+
+void Morvane::OnDestroy() {
+    const bool published = Instance() == this;
+    SingletonBehaviour<Morvane>::OnDestroy();
+    if (!published) return;  // a duplicate leaves the session's SDKs alone
+    engine::AppEventsSdk::Reset();
+    engine::AttributionSdk::Reset();
+    CurrencyIconHolder::SetIcon({});  // the host's coin picture is its session's
 }
 
 void Morvane::OnLevelClosed() {

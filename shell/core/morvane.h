@@ -46,6 +46,10 @@ protected:
     void Awake() override;
     void Start() override;
     void OnLevelClosed() override;
+    // The hub goes with its session: the platform SDKs the session started
+    // are left fresh for the next one in this process, and the host's coin
+    // icon is forgotten.
+    void OnDestroy() override;
 
 private:
     static constexpr const char* PREFS_GAME_VERSION = "Morvane_GameVersion";

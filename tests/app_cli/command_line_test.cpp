@@ -36,7 +36,10 @@ protected:
 
     // Runs the game with `args` (and `env` before it, as for a shell).
     Outcome Skater(const std::string& args, const std::string& env = "") const {
-        const std::string command = env + " '" + std::string(SKATER_EXECUTABLE) + "' " + args + " 2>&1";
+        return Run(SKATER_EXECUTABLE, args, env);
+    }
+    static Outcome Run(const fs::path& binary, const std::string& args, const std::string& env = "") {
+        const std::string command = env + " '" + binary.string() + "' " + args + " 2>&1";
         Outcome run;
         std::FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -190,6 +193,34 @@ TEST_F(CommandLine, AskedForItTheGameSaysOnceWhenItFirstDrawsTheMainMenu) {
     ASSERT_EQ(window.code, 0) << window.output;
     EXPECT_EQ(count(window.output), 1) << window.output;
     EXPECT_NE(window.output.find("(window): "), std::string::npos) << window.output;
+}
+
+TEST_F(CommandLine, TheWindowIsAModuleTheHeadlessGameNeverLoads) {
+    // What the loader would map for the binary: none of the window's,
+    // drawing's or sound's libraries, and none of ours (it holds them).
+    const Outcome libraries = Skater("", "LD_TRACE_LOADED_OBJECTS=1");
+    ASSERT_EQ(libraries.code, 0) << libraries.output;
+    ASSERT_NE(libraries.output.find("libBulletDynamics"), std::string::npos) << libraries.output;
+    for (const char* library : {"libSDL2", "libepoxy", "libGL", "libskater_"})
+        EXPECT_EQ(libraries.output.find(library), std::string::npos) << library << " in\n" << libraries.output;
+
+    // A binary without its module beside it plays headless, and says which
+    // file it missed; a screenshot, which needs the window, fails.
+    fs::create_directories(folder_ / "bin");
+    const fs::path lone = folder_ / "bin" / "skater";
+    fs::copy_file(SKATER_EXECUTABLE, lone);
+    const std::string display = "DISPLAY=:0";
+    const Outcome played = Run(lone, "--frames 2 " + Data(), display);
+    EXPECT_EQ(played.code, 0) << played.output;
+    EXPECT_NE(played.output.find("no window module ("), std::string::npos) << played.output;
+    EXPECT_NE(played.output.find((folder_ / "bin" / "libskater_window.so").string()), std::string::npos)
+        << played.output;
+    EXPECT_NE(played.output.find("running headless"), std::string::npos) << played.output;
+    const fs::path picture = folder_ / "shot.png";
+    const Outcome shot = Run(lone, "--frames 2 --screenshot '" + picture.string() + "' " + Data(), display);
+    EXPECT_EQ(shot.code, 1) << shot.output;
+    EXPECT_NE(shot.output.find("so no screenshot"), std::string::npos) << shot.output;
+    EXPECT_FALSE(fs::exists(picture));
 }
 
 TEST_F(CommandLine, AWindowWithoutAnOpenGl33ContextFallsBackToTheHeadlessGame) {

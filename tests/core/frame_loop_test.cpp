@@ -154,6 +154,30 @@ TEST_F(FrameLoop, DestroyingOneComponentKeepsTheObject) {
     EXPECT_TRUE(Object::IsAlive(go->id()));
 }
 
+// Destroying at once what the frame still waits on (Start, a queued
+// Destroy) leaves nothing of it to those queues.
+TEST_F(FrameLoop, DestroyingAtOnceForgetsWhatTheFrameStillHeld) {
+    GameObject* parent = GameObject::Create("Parent");
+    GameObject* child = GameObject::Create("Child", parent->transform());
+    GameObject* other = GameObject::Create("Other", parent->transform());
+    GameObject* keeper = GameObject::Create("Keeper");
+    child->AddComponent<Recorder>()->label = "child";
+    Recorder* queued = other->AddComponent<Recorder>();
+    queued->label = "other";
+    keeper->AddComponent<Recorder>()->label = "keeper";
+    g_events.clear();
+
+    runtime.Destroy(child);   // both wait for the end of the frame
+    runtime.Destroy(queued);
+    runtime.DestroyImmediate(parent);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"child.OnDisable", "other.OnDisable", "child.OnDestroy",
+                                                  "other.OnDestroy"}));
+    g_events.clear();
+    runtime.Tick(0.016);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"keeper.Start", "keeper.Update", "keeper.LateUpdate"}));
+    EXPECT_EQ(runtime.objects().size(), 1u);
+}
+
 TEST_F(FrameLoop, InactiveObjectsWakeOnFirstActivation) {
     GameObject* parent = GameObject::Create("Parent");
     parent->SetActive(false);

@@ -55,7 +55,8 @@ TEST(JsonReader, ReadsWhatJsonParseReadsWithTheSameKindsOfNumbers) {
         R"("\"\\\/\b\f\n\r\t tab")",
         R"({"names": ["Tree 0", "", "with \"quotes\""], "flags": [true, false, null]})",
         "  \n\t{\"spaced\" :\r\n [ 1 , 2 ] }  \n",
-        R"("caf\u00e9")",           // a \u escape: handed on
+        R"("caf\u00e9 \u00C9 \u0041\u0000z \u20ac \ud83d\udef9")",  // \u escapes, a surrogate pair among them
+        R"("\ud83d")", R"("\udef9")", R"("\ud83d\u0041")", R"("\ud83dx")", R"("\u12G4")", R"("\u12")",  // bad ones
         "\"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x9b\xb9\"",  // UTF-8 text
         "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x80\"",  // ill-formed
         R"(-)", "", "  ",           // errors: handed on

@@ -188,6 +188,15 @@ TEST(SplinePathFolding, AnyDistanceReadsThePointOnTheLoop) {
         EXPECT_EQ(path.PointAtDistance(c.distance), path.PointAtDistance(folded)) << c.distance;
         EXPECT_EQ(path.DirectionAtDistance(c.distance), path.DirectionAtDistance(folded)) << c.distance;
         EXPECT_EQ(path.RotationAtDistance(c.distance), path.RotationAtDistance(folded)) << c.distance;
+        // The lookups that answer two questions at once answer them as the single ones do.
+        Vector3 point;
+        Quaternion rotation;
+        path.PoseAtDistance(c.distance, point, rotation);
+        EXPECT_EQ(point, path.PointAtDistance(c.distance)) << c.distance;
+        EXPECT_EQ(rotation, path.RotationAtDistance(c.distance)) << c.distance;
+        const PathWaypoint waypoint = path.PointAndDirectionAtDistance(c.distance);
+        EXPECT_EQ(waypoint.position, point) << c.distance;
+        EXPECT_EQ(waypoint.direction, path.DirectionAtDistance(c.distance)) << c.distance;
     }
     // Looking 4 ahead from 1 before the end reads the direction at 3.
     const float nearEnd = length - 1;
@@ -362,6 +371,11 @@ TEST(SplinePathInput, AnEmptyPathAnswersEveryLookupSafely) {
     EXPECT_EQ(path.PointAtDistance(5), Vector3::zero());
     EXPECT_EQ(path.DirectionAtDistance(5), Vector3::forward());
     EXPECT_EQ(path.ClosestDistance({1, 2, 3}), 0);
+    Vector3 point{1, 1, 1};
+    Quaternion rotation;
+    path.PoseAtDistance(5, point, rotation);
+    EXPECT_EQ(point, Vector3::zero());
+    EXPECT_EQ(rotation, path.RotationAtDistance(5));
     // Reads as a straight track along +z: the upright frame is identity.
     EXPECT_NEAR(Quaternion::Angle(UprightFrame(path, 3), Quaternion::identity()), 0, 1e-3f);
 
@@ -378,6 +392,10 @@ TEST(SplinePathCost, LookupsAndClosestDistanceAllocateNothing) {
         const float d = static_cast<float>(i) * 0.37f - 20;
         sum += path.PointAtDistance(d).x + path.DirectionAtDistance(d).y + path.RotationAtDistance(d).w +
                path.PointAndDirectionAtDistance(d).position.z + path.UpAtDistance(d).y;
+        Vector3 point;
+        Quaternion rotation;
+        path.PoseAtDistance(d, point, rotation);
+        sum += point.x + rotation.w;
         sum += path.ClosestDistance({std::sin(d) * 20, 1, std::cos(d) * 10});
     }
     EXPECT_EQ(scope.allocations(), 0);

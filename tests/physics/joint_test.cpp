@@ -187,6 +187,12 @@ TEST_F(Joints, RemovingTheJointsOwnBodyLeavesTheConnectedOneHangingAsBefore) {
     Run(50);
     EXPECT_LT(Gap(*Object("Post")->GetComponent<CharacterJoint>()), 0.05f) << "the post's own joint still holds";
     EXPECT_EQ(Object("Bone")->transform()->position(), bone) << "without a body nothing moves the bone";
+
+    // A body given to the bone again is the joint's own from then on.
+    Object("Bone")->AddComponent<Rigidbody>();
+    Run(2);
+    EXPECT_TRUE(JointOn("Bone")->isSolving());
+    EXPECT_NE(Object("Bone")->transform()->position(), bone) << "the bone hangs from the post again";
 }
 
 }  // namespace

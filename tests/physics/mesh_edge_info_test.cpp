@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/assets.h"
-#include "engine/path/spline_path.h"
-#include "engine/path/spline_ribbon.h"
 #include "engine/physics/mesh_edge_info.h"
+#include "tests/physics/level_roads.h"
 
 using namespace engine;
 
@@ -71,41 +67,16 @@ Comparison CompareWithBullet(const std::vector<Vector3>& vertices, const std::ve
 }
 
 TEST(MeshEdgeInfo, EveryLevelRoadGetsBulletsOwnMapFromItsPositions) {
-    const auto text = Assets::ReadText("scenes/Game.json");
-    ASSERT_TRUE(text);
-    const nlohmann::json scene = nlohmann::json::parse(*text);
-    int roads = 0;
-    for (const auto& level : scene["objects"]) {
-        if (!level.value("name", "").starts_with("Level ")) continue;
-        for (const auto& child : level["children"]) {
-            if (child.value("name", "") != "Track") continue;
-            SplinePath path;
-            RibbonSettings settings;
-            for (const auto& c : child["components"]) {
-                if (c["type"] == "SplineComponent") {
-                    std::vector<Vector3> points;
-                    for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    ASSERT_TRUE(path.Build(points));
-                } else if (c["type"] == "SplineRibbon") {
-                    settings.width = c.value("_width", settings.width);
-                    settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
-                    settings.sampleSpacing = c.value("_sampleSpacing", settings.sampleSpacing);
-                    for (const auto& g : c.value("_gaps", nlohmann::json::array())) settings.gaps.push_back({g[0], g[1]});
-                    for (const auto& n : c.value("_narrowings", nlohmann::json::array()))
-                        settings.narrowings.push_back({n[0], n[1], n[2]});
-                }
-            }
-            RibbonGeometry road;
-            ASSERT_TRUE(BuildSplineRibbon(path, settings, road));
-            const Comparison compared = CompareWithBullet(road.colliderVertices, road.colliderIndices);
-            SCOPED_TRACE(level.value("name", ""));
-            EXPECT_EQ(compared.difference, "");
-            EXPECT_TRUE(compared.fromPositions) << "the road went the slow way";
-            EXPECT_GT(compared.entries, road.colliderIndices.size() / 6) << "most triangles have neighbours";
-            ++roads;
-        }
+    const std::vector<LevelRoad> roads = ShippedLevelRoads();
+    for (const LevelRoad& road : roads) {
+        const RibbonGeometry& geometry = road.geometry;
+        const Comparison compared = CompareWithBullet(geometry.colliderVertices, geometry.colliderIndices);
+        SCOPED_TRACE(road.level);
+        EXPECT_EQ(compared.difference, "");
+        EXPECT_TRUE(compared.fromPositions) << "the road went the slow way";
+        EXPECT_GT(compared.entries, geometry.colliderIndices.size() / 6) << "most triangles have neighbours";
     }
-    EXPECT_GE(roads, 20);
+    EXPECT_GE(roads.size(), 20u);
 }
 
 TEST(MeshEdgeInfo, OddMeshesGetBulletsOwnMapToo) {

@@ -7,6 +7,7 @@
 
 #include "engine/render/font_face.h"
 #include "engine/render/text_cache.h"
+#include "tests/support/allocation_counter.h"
 
 namespace render_test {
 namespace {
@@ -103,6 +104,24 @@ TEST_F(FontFaceTest, TextOfSpacesDrawsNothingAndBadBytesDrawAsReplacements) {
     const int withAccent = bitmap.width;
     face->Rasterise("cafe", 30, 0, TextColumn::Left, bitmap);
     EXPECT_NEAR(withAccent, bitmap.width, 2) << "é is one glyph as wide as e";
+}
+
+TEST_F(FontFaceTest, LayingOutAndDrawingGlyphsAllocateNothingUpToTheLargestSize) {
+    std::vector<unsigned char> pixels(size_t{2048} * 2048);
+    TextLayout layout;
+    layout.glyphs.reserve(64);
+    face->Layout("warm up", 40, 0, TextColumn::Left, layout);
+    testing_support::AllocationScope scope;
+    for (int size : {12, 100, FontFace::kMaxPixelSize}) {
+        face->Layout("@W&g 42, quartz", size, size * 4, TextColumn::Centre, layout);
+        for (const PlacedGlyph& g : layout.glyphs) {
+            const GlyphBox box = face->Box(g.glyph, size);
+            ASSERT_LE(static_cast<size_t>(box.width) * box.height, pixels.size());
+            face->DrawGlyph(g.glyph, size, pixels.data(), box.width);
+        }
+    }
+    EXPECT_EQ(scope.allocations(), 0);
+    EXPECT_GT(*std::max_element(pixels.begin(), pixels.end()), 200) << "the glyphs were drawn";
 }
 
 TEST(FontFaceLoad, AFileThatIsNotAFontIsRefusedWithItsName) {

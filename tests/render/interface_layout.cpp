@@ -180,7 +180,7 @@ std::vector<std::string> LabelsThatDoNotFit(const std::vector<VisibleElement>& e
         const float scale = e.canvasScale > 0.0f ? e.canvasScale : 1.0f;
         const int pixelSize = static_cast<int>(std::lround(static_cast<float>(e.label->fontSize()) * scale));
         const int wrap = static_cast<int>(std::floor(local.width * scale));
-        const LabelTexture& drawn = text.Get(*e.label, pixelSize, wrap);
+        const LabelMesh drawn = text.Get(*e.label, pixelSize, wrap);
         if (drawn.width == 0) {
             faults.push_back(e.path + " \"" + std::string(e.label->text()) + "\" draws nothing");
             continue;

@@ -2,7 +2,14 @@
 // rectangles are, labels, fills, sliced sprites, canvas-group alpha, draw
 // order — and that what the event system hits at a point is what is drawn
 // there.
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "engine/camera/camera.h"
 #include "engine/core/transform.h"
+#include "engine/graphics/mesh.h"
+#include "engine/graphics/mesh_renderer.h"
 #include "engine/render/interface_renderer.h"
 #include "engine/render/text_cache.h"
 #include "engine/ui/canvas.h"
@@ -117,6 +124,54 @@ TEST_F(InterfaceTest, TextStaysAtFullResolutionWhenTheWorldIsDrawnSmaller) {
     EXPECT_TRUE(full == pixels_);
 }
 
+// The window is drawn on its own path (the world stretched straight into
+// it, the interface on top); a screenshot is put together off screen. A
+// player must see what the screenshot shows, the right way up and in the
+// right colours, with the world at full size or smaller.
+TEST_F(InterfaceTest, TheWindowShowsWhatAScreenshotShows) {
+    Camera* camera = MakeCamera({0, 1, -5}, {0, 0, 0}, {0.9f, 0.5f, 0.1f, 1})->GetComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    GameObject* box = GameObject::Create("Box");
+    box->transform()->SetPosition({1.0f, 2.0f, 0});  // up and to the right: a flip or mirror shows
+    auto* mesh = box->AddComponent<MeshRenderer>();
+    mesh->SetMesh(Mesh::Box({1, 1, 1}));
+    mesh->SetColor({0.1f, 0.2f, 0.9f, 1});
+    MakeImage("Bar", {0, 0.8f, 0, 1}, {-200, 600}, {500, 120});
+    MakeImage("Shade", {0, 0, 0, 0.5f}, {0, -300}, {1080, 600});  // blended over the world
+    MakeLabel("42", {0, -700}, {400, 200}, 96);
+    const struct {
+        const char* name;
+        WorldResolution resolution;
+        bool smaller;
+    } cases[] = {{"world at full size", {0.0f, 0.5f}, false}, {"world drawn smaller", {0.01f, 0.5f}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer_->SetWorldResolution(c.resolution);
+        runtime.Tick(1.0 / 60);
+        ASSERT_EQ(renderer_->worldSize().width < kWidth, c.smaller);
+        renderer_->Present(kWidth, kHeight);
+        std::vector<uint8_t> shown(static_cast<size_t>(kWidth) * kHeight * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+        renderer_->ReadPixels(pixels_);
+        SavePictureForReview();
+        ASSERT_GT(Fraction(0, 0, kWidth, kHeight, IsBlue), 0.005) << "the box is in the picture";
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* s = &shown[(static_cast<size_t>(kHeight - 1 - y) * kWidth + x) * 4];
+                const Rgba p = At(x, y);
+                // Where the stretch blends two texels, the window's copy
+                // may filter in 8 bits and the off-screen one in floats.
+                if (std::abs(s[0] - p.r) > 4 || std::abs(s[1] - p.g) > 4 || std::abs(s[2] - p.b) > 4) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(InterfaceTest, WhatTheEventSystemHitsIsWhatIsDrawnThere) {
     // Overlaps of every kind: siblings, a child over its parent, a nested
     // canvas, and a second root canvas sorted above the first.
@@ -220,20 +275,25 @@ TEST_F(InterfaceTest, FilledAndSlicedImagesDrawTheirShape) {
     }
 }
 
-TEST_F(InterfaceTest, AnUnchangedLabelIsRasterisedOnceAndAChangedOneAgain) {
+TEST_F(InterfaceTest, AnUnchangedLabelIsLaidOutOnceAndAChangedOneAgainFromTheSameGlyphs) {
     Text& label = MakeLabel("Level 1", {0, 0}, {800, 200}, 80);
     Frames(1);
     TextCache& cache = renderer_->interface().text();
-    const long long first = cache.rasterisations();
+    const long long first = cache.layouts();
+    const long long glyphs = cache.atlas().rasterisations();
     Frames(30);
-    EXPECT_EQ(cache.rasterisations(), first);
+    EXPECT_EQ(cache.layouts(), first);
     label.SetColor({1, 0, 0, 1});  // a tint, not new glyphs
     Frames(1);
-    EXPECT_EQ(cache.rasterisations(), first);
+    EXPECT_EQ(cache.layouts(), first);
     EXPECT_GT(Fraction(0, PY(100), kWidth, PY(-100), IsRed), 0.02);
     label.SetText("Level 2");
     Frames(1);
-    EXPECT_EQ(cache.rasterisations(), first + 1);
+    EXPECT_EQ(cache.layouts(), first + 1);
+    EXPECT_EQ(cache.atlas().rasterisations(), glyphs) << "a number's digits are in the atlas with the first one";
+    label.SetText("Levels");
+    Frames(1);
+    EXPECT_EQ(cache.atlas().rasterisations(), glyphs + 1) << "only the new letter is rasterised";
     label.SetText("");
     Frames(1);
     EXPECT_EQ(Fraction(0, 0, kWidth, kHeight, IsDark), 1.0);

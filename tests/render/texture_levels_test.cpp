@@ -1,5 +1,6 @@
 // Textures carry every mipmap level down to 1×1, each the average of the
-// one above, made on the processor and uploaded once.
+// one above, made on the processor and uploaded once; the built-in ones
+// sample like the game's own.
 #include <epoxy/gl.h>
 
 #include <vector>
@@ -66,6 +67,52 @@ TEST_F(TextureLevels, EveryLevelDownToOnePixelIsUploadedAndAveraged) {
     glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, half.data());
     EXPECT_EQ(half, (std::vector<unsigned char>{255, 0, 0, 255, 0, 0, 255, 255}));
     glDeleteTextures(1, &texture);
+}
+
+// A software driver compiles a shader for each way a draw's textures are
+// sampled (size a power of two or not, one level or several, the wrap and
+// filters). The white texture and the built-in ones stand in for each
+// other and for the game's textures, so they must sample alike.
+TEST_F(TextureLevels, TheWhiteAndBuiltInTexturesSampleAlike) {
+    TextureCache cache;
+    const struct {
+        const char* name;
+        unsigned texture;
+    } textures[] = {{"white", cache.white()},
+                    {"Checker", cache.Get("textures", "Checker")},
+                    {"Stripes", cache.Get("textures", "Stripes")},
+                    {"Rounded", cache.Get("sprites", "Rounded")},
+                    {"Circle", cache.Get("sprites", "Circle")}};
+    auto powerOfTwo = [](GLint n) { return n > 0 && (n & (n - 1)) == 0; };
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.name);
+        ASSERT_NE(t.texture, 0u);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        GLint w = 0, h = 0, below = 0, wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &below);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        EXPECT_TRUE(powerOfTwo(w) && powerOfTwo(h)) << w << "x" << h;
+        EXPECT_GT(below, 0) << "a single level";
+        EXPECT_EQ(wrapS, GL_REPEAT);
+        EXPECT_EQ(wrapT, GL_REPEAT);
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(magFilter, GL_LINEAR);
+    }
+    // White stays white at every level, so it still draws as no texture.
+    glBindTexture(GL_TEXTURE_2D, cache.white());
+    for (int level = 0; level < 2; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        EXPECT_EQ(pixels, std::vector<unsigned char>(pixels.size(), 255)) << "level " << level;
+    }
 }
 
 }  // namespace

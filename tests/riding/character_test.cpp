@@ -117,7 +117,6 @@ protected:
         MorvaneNamespace::Morvane::Initialize();
         ui = MorvaneNamespace::Morvane::UI();
         ASSERT_NE(ui, nullptr);
-        shell_ui_test::AdoptShellJobSystems();
     }
     MorvaneNamespace::UIModule* ui = nullptr;
 };

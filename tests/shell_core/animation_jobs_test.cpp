@@ -100,11 +100,6 @@ class Jobs : public ::testing::Test {
 protected:
     void SetUp() override {
         GameObject::Create("Morvane")->AddComponent<Morvane>();
-        // Leftovers of earlier tests in the process-wide system.
-        if (auto* s = AnimationSystem<CountdownJob>::Existing()) {
-            s->Clear(false, false);
-            Morvane::Animation()->RegisterAnimationSystem(s);
-        }
     }
     Runtime runtime;
 };
@@ -177,8 +172,32 @@ TEST(JobsBeforeTheHub, ASystemMadeBeforeTheSchedulerIsPublishedRunsOnceItIs) {
     EXPECT_EQ(EarlyJob::executions, 2);
 }
 
+// Job systems belong to their runtime: a second session (a page or tool
+// that starts the shell again) begins with none of the first one's jobs,
+// and its own hub runs the jobs it makes.
+TEST(JobsPerSession, ASecondRuntimeStartsWithNoJobsAndItsHubRunsWhatItMakes) {
+    {
+        Runtime first;
+        GameObject::Create("Morvane")->AddComponent<Morvane>();
+        AnimationSystem<CountdownJob>::NewAnimation()->Initialize(GameObject::Create("t"), 10);
+        first.Tick(0.1);
+        ASSERT_NE(AnimationSystem<CountdownJob>::Existing(), nullptr);
+        EXPECT_EQ(AnimationSystem<CountdownJob>::Existing()->RunningCount(), 1);
+    }
+    Runtime second;
+    EXPECT_EQ(AnimationSystem<CountdownJob>::Existing(), nullptr) << "nothing of the first session is left";
+    GameObject::Create("Morvane")->AddComponent<Morvane>();
+    CountdownJob* job = AnimationSystem<CountdownJob>::NewAnimation();
+    job->Initialize(GameObject::Create("t"), 10);
+    second.Tick(0.1);
+    second.Tick(0.1);
+    EXPECT_EQ(job->executions, 2) << "the second hub's scheduler runs it once a frame";
+    Morvane::Animation()->RegisterAnimationSystem(AnimationSystem<CountdownJob>::Existing());
+    second.Tick(0.1);
+    EXPECT_EQ(job->executions, 3) << "a system registered twice still runs once a frame";
+}
+
 TEST_F(Jobs, AFullClearAlsoEndsTheJobsItsCompletionsStart) {
-    if (auto* s = AnimationSystem<ChainJob>::Existing()) Morvane::Animation()->RegisterAnimationSystem(s);
     for (int i = 0; i < 3; ++i) AnimationSystem<ChainJob>::NewAnimation()->Initialize(i == 1);
     auto* system = AnimationSystem<ChainJob>::Existing();
     ASSERT_GE(system->PooledCount(), 1);  // the follow-up reuses an idle job
@@ -192,9 +211,6 @@ TEST_F(Jobs, AFullClearAlsoEndsTheJobsItsCompletionsStart) {
 
 TEST_F(Jobs, SystemsAreWalkedLastRegisteredFirst) {
     // Registered in this order: FirstTypeJob's system, then SecondTypeJob's.
-    for (IAnimationSystem* s : std::initializer_list<IAnimationSystem*>{AnimationSystem<FirstTypeJob>::Existing(),
-                                                                         AnimationSystem<SecondTypeJob>::Existing()})
-        if (s) Morvane::Animation()->RegisterAnimationSystem(s);
     AnimationSystem<FirstTypeJob>::NewAnimation();
     SecondTypeJob* starter = AnimationSystem<SecondTypeJob>::NewAnimation();
     runtime.Tick(0.1);

@@ -60,8 +60,6 @@ protected:
         Morvane::Initialize();
         ui = Morvane::UI();
         ASSERT_NE(ui, nullptr);
-        shell_ui_test::AdoptShellJobSystems();
-        shell_ui_test::AdoptJobSystem<UIModule::DeactivateOnParticlesStopJob>();
         Frames(1);  // the hub hands out the configurations
         restart.Attach(ui->RestartLevelButtonClicked);
         next.Attach(ui->NextLevelButtonClicked);

@@ -263,7 +263,6 @@ protected:
         ASSERT_TRUE(runtime->LoadSceneNow(0));
         Morvane::Initialize();
         ui = Morvane::UI();
-        AdoptShellJobSystems();
         Frames(1);
     }
 };

@@ -33,8 +33,6 @@ protected:
         }
         ui = Morvane::UI();
         ASSERT_NE(ui, nullptr);
-        AdoptShellJobSystems();
-        AdoptJobSystem<UIModule::DeactivateOnParticlesStopJob>();
         Frames(1);
     }
 

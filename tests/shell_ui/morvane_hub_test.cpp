@@ -10,7 +10,11 @@
 #include "engine/core/transform.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/services/app_events_sdk.h"
+#include "engine/services/attribution_sdk.h"
+#include "engine/ui/canvas_group.h"
 #include "shell/services/analytics_module.h"
+#include "shell/shop/currency_icon_holder.h"
 #include "tests/shell_ui/shell_ui_fixture.h"
 
 namespace shell_ui_test {
@@ -60,6 +64,36 @@ TEST_F(Hub, MissingModulesAreCreatedBesideTheInterfaceModuleAndOutliveSceneLoads
 
 // Every element of the shipped interface keeps inside the screen and keeps
 // its edge: the HUD hugs the top, the tap hint the bottom.
+// A page or tool that runs the shell twice in one process: the second
+// session's hub finds the SDKs fresh and its interface fades run.
+TEST_F(Hub, ASecondSessionInTheSameProcessStartsClean) {
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        runtime.reset();  // the fixture's, then the first session's
+        runtime = std::make_unique<Runtime>();
+        runtime->input().SetScreenSize(1080, 1920);
+        ASSERT_TRUE(runtime->LoadSceneNow(0));
+        EXPECT_FALSE(AppEventsSdk::IsInitialized());
+        Morvane::Initialize();
+        Frames(1);
+        EXPECT_TRUE(AppEventsSdk::IsInitialized()) << "the hub's analytics started the SDK";
+        UIModule* ui = Morvane::UI();
+        ASSERT_NE(ui, nullptr);
+        ui->Show(UIElementType::TotalCoinsText, 0.25f);
+        Seconds(0.5);
+        const UIElement* coins = ui->FindElement(UIElementType::TotalCoinsText);
+        ASSERT_NE(coins, nullptr);
+        const auto* group = dynamic_cast<const CanvasGroup*>(coins->NavigationHandler());
+        ASSERT_NE(group, nullptr);
+        EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "the fade-in ran to its end";
+        EXPECT_EQ(CurrencyIconHolder::Icon(), "") << "no coin icon of an earlier host";
+        CurrencyIconHolder::SetIcon("Star");
+    }
+    runtime.reset();
+    EXPECT_FALSE(AppEventsSdk::IsInitialized()) << "the SDKs went with the session";
+    EXPECT_FALSE(AttributionSdk::IsStarted());
+}
+
 TEST_F(Hub, ShippedInterfaceHoldsItsLayoutOnTallAndShortScreens) {
     for (const std::array<int, 2> screen : {std::array<int, 2>{1080, 1920}, {1170, 2532}, {1536, 2048}}) {
         SCOPED_TRACE(std::to_string(screen[0]) + "x" + std::to_string(screen[1]));
@@ -70,7 +104,6 @@ TEST_F(Hub, ShippedInterfaceHoldsItsLayoutOnTallAndShortScreens) {
         Morvane::Initialize();
         UIModule* ui = Morvane::UI();
         ASSERT_NE(ui, nullptr);
-        AdoptShellJobSystems();
         ui->Show(UIElementType::TotalCoinsText, 0);
         ui->Show(UIElementType::TopCurrentLevelText, 0);
         ui->Show(UIElementType::TapToDoStuffTutorial, 0);

@@ -31,22 +31,6 @@ using namespace engine;
 using namespace MorvaneNamespace;
 
 template <class Job>
-void AdoptJobSystem() {
-    if (auto* system = AnimationSystem<Job>::Existing()) {
-        system->Clear(false, false);
-        Morvane::Animation()->RegisterAnimationSystem(system);
-    }
-}
-
-inline void AdoptShellJobSystems() {
-    AdoptJobSystem<UIElement::SetActiveDelayedJob>();
-    AdoptJobSystem<UIElement::GroupSetAlphaJob>();
-    AdoptJobSystem<UIModule::UIElementSetVisibilityJob>();
-    AdoptJobSystem<UIModule::FollowTransformJob>();
-    AdoptJobSystem<AudioModule::WaitForClipAnimation>();
-}
-
-template <class Job>
 int RunningJobs() {
     auto* system = AnimationSystem<Job>::Existing();
     return system ? system->RunningCount() : 0;

@@ -26,7 +26,6 @@ protected:
             hub->AddComponent<Morvane>();
             DontDestroyOnLoad(hub);
         }
-        AdoptShellJobSystems();
         canvasObject = GameObject::Create("Canvas");
         canvas = canvasObject->AddComponent<Canvas>();
     }

@@ -56,7 +56,6 @@ protected:
         }
         ui = Morvane::UI();
         ASSERT_NE(ui, nullptr);
-        AdoptShellJobSystems();
         Frames(1);
     }
 

@@ -46,7 +46,6 @@ protected:
         ASSERT_NE(ui, nullptr);
         ASSERT_NE(shop, nullptr);
         ASSERT_NE(gallery, nullptr);
-        shell_ui_test::AdoptShellJobSystems();
         Frames(1);
     }
 

@@ -68,6 +68,18 @@ TEST_F(ParentLookupTest, GroupEffectFollowsEveryKindOfChange) {
          },
          1.0f, true, true},
         {"inner ignores its parents", [](Tree& t) { t.innerGroup->SetIgnoreParentGroups(true); }, 0.8f, true},
+        {"a new object in a destroyed group holder's table slot carries no group",
+         [](Tree& t) {
+             GameObject* holder = GameObject::Create("Holder");
+             holder->AddComponent<CanvasGroup>()->SetAlpha(0.1f);
+             (void)CanvasGroup::EffectOn(*holder);
+             const uint32_t slot = holder->id().index;
+             Runtime::Current().DestroyImmediate(holder);
+             GameObject* fresh = GameObject::Create("Fresh", t.middle);
+             ASSERT_EQ(fresh->id().index, slot) << "the case needs the freed slot taken again";
+             t.inner->SetParent(fresh->transform());
+         },
+         0.4f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
