@@ -386,6 +386,7 @@ void SceneRenderer::DrawWorld() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    facing_ = Facing::Both;
     glDisable(GL_BLEND);
     ++frameSerial_;  // every variant's frame uniforms are set afresh on first use
     litInUse_ = -1;
@@ -405,7 +406,22 @@ void SceneRenderer::DrawWorld() {
         i = j;
     }
     std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
-    for (const Run& run : runs_) DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
+    for (const Run& run : runs_) {
+        // Closed shapes show only their fronts: their backs need no setting
+        // up. Fronts wind clockwise; a mirroring scale turns them round.
+        Facing facing = Facing::Both;
+        if (opaque_[run.first].mesh->closed) {
+            int mirrored = 0;
+            for (uint32_t i = run.first; i < run.first + run.count; ++i)
+                mirrored += glm::determinant(glm::mat3(opaque_[i].model)) < 0.0f ? 1 : 0;
+            facing = mirrored == 0 ? Facing::Clockwise
+                     : mirrored == static_cast<int>(run.count) ? Facing::CounterClockwise
+                                                                : Facing::Both;
+        }
+        SetFacing(facing);
+        DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
+    }
+    SetFacing(Facing::Both);
     UnbindMesh();
     Mark(RenderPass::Opaque);
 
@@ -793,6 +809,21 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         meshDraws_ += count;
         triangles_ += triangles;
     }
+}
+
+void SceneRenderer::SetFacing(Facing facing) {
+    if (facing == facing_) return;
+    if (facing == Facing::Both) {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);  // as the other passes expect
+    } else {
+        if (facing_ == Facing::Both) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glFrontFace(facing == Facing::Clockwise ? GL_CW : GL_CCW);
+    }
+    facing_ = facing;
 }
 
 void SceneRenderer::UnbindMesh() {

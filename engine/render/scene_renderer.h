@@ -139,6 +139,9 @@ private:
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
     void UnbindMesh();
+    // Which faces the opaque pass draws: both, or the fronts as wound.
+    enum class Facing { Both, Clockwise, CounterClockwise };
+    void SetFacing(Facing facing);
     void BuildTrail(const TrailRenderer& trail, float now);
     void BuildParticles(const ParticleSystem& system);
     void BuildBlobShadows();
@@ -175,6 +178,7 @@ private:
     int litInUse_ = -1;  // the variant bound, -1 after another program
     const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
     unsigned boundVao_ = 0;
+    Facing facing_ = Facing::Both;
     struct {
         int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;
