@@ -67,6 +67,11 @@ glm::mat4 LocalToWorld(const Transform& t) {
     return m;
 }
 
+// How much a matrix stretches a sphere at most: its longest axis.
+float LargestScale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
 bool IsUnlit(const Material* material) {
     return material && material->shader().compare(0, 5, "Unlit") == 0;
 }
@@ -578,8 +583,7 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         if (color.a <= 0.0f) continue;
         const glm::mat4 model = LocalToWorld(*meshRenderer->transform());
         const glm::vec3 centre = glm::vec3(model * glm::vec4(gpu->centre[0], gpu->centre[1], gpu->centre[2], 1.0f));
-        const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                      glm::length(glm::vec3(model[2]))});
+        const float scale = LargestScale(model);
         const float radius = gpu->radius * scale;
         const bool seeThrough = color.a < 0.999f;
         const bool inView =
@@ -622,8 +626,7 @@ void SceneRenderer::KeepCastersWithReceivers() {
             return;
         }
         const glm::mat4& m = d.model;
-        const float scale =
-            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        const float scale = LargestScale(m);
         for (const GpuMesh::Cluster& c : d.mesh->clusters)
             receivers_.push_back({glm::vec3(m * glm::vec4(c.centre[0], c.centre[1], c.centre[2], 1.0f)),
                                   c.radius * scale, d.renderer});
@@ -758,8 +761,7 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         // calls as their order allows.
         glUniform4fv(location, 4, instances_[first.instance].rows);
         const glm::mat4& m = first.model;
-        const float scale =
-            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        const float scale = LargestScale(m);
         const glm::vec3 eye = Vec(view_.position);
         // A single cluster left out between two drawn ones costs less drawn
         // than a call of its own.

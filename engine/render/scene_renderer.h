@@ -11,12 +11,16 @@
 //
 // Every enabled mesh renderer is drawn (material colour times renderer
 // colour, main texture with its offset and scale), unless it lies beyond
-// the draw distance or outside the view. Copies of one mesh with one
-// material are drawn together, instanced, in one call, the nearest such
-// run first. See-through ones come after the solid ones, far to near; then
-// trails as ribbons facing the camera and particles as soft spots, streaks
-// or glints. Shadow casters are chosen apart, in or out of view, by where
-// their shadow can fall.
+// the draw distance or outside the view, with the mesh's simplest level
+// of detail that suits its span of the picture. Copies of one mesh with
+// one material are drawn together, instanced, in one call, the nearest
+// such run first; of a large mesh only the clusters in view are drawn,
+// and of a closed one only the fronts. See-through ones come after the
+// solid ones, far to near; then trails as ribbons facing the camera and
+// particles as soft spots, streaks or glints. Shadow casters are chosen
+// apart, in or out of view, by whether their shadow can fall on something
+// drawn that takes it, each with the level of detail its span of the
+// shadow map suits.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
