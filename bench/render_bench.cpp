@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/skater/autopilot_input.h"
 #include "bench/slow_frames.h"
 #include "engine/core/random.h"
@@ -102,8 +104,10 @@ void BM_GameFrames(benchmark::State& state) {
             renderer.SetWorldResolution(resolution);
         }
         // A fresh player in a folder of its own: level 1, and nothing of
-        // the user's own saves is touched.
-        const auto folder = std::filesystem::temp_directory_path() / "skater-render-bench";
+        // the user's own saves is touched. The process id keeps two runs
+        // at once from clearing each other's files mid-run.
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("skater-render-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         engine::DataFolder::SetPath(folder);
         engine::Preferences::Reopen();

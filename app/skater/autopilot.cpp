@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
@@ -54,6 +57,35 @@ void LanesNear(float lateral, float reach, int& first, int& last) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;
     first = std::max(first, static_cast<int>(std::ceil(std::clamp(lo, -1.0, 64.0))));
     last = std::min(last, static_cast<int>(std::floor(std::clamp(hi, -1.0, 64.0))));
+}
+
+using LaneCosts = std::array<float, Autopilot::kLaneCount>;
+
+// Adds `amount` to the cost of every lane whose bit is set (lanes 0-31).
+// Four lanes at a time, the others in the four getting zero: no cost is
+// ever -0 (they are sums of non-negative terms until the coins' rewards
+// come off), so adding zero leaves each as it was, to the bit.
+[[gnu::always_inline]] inline void AddToLanes(LaneCosts& cost, uint64_t lanes, float amount) {
+    static_assert(Autopilot::kLaneCount >= 32 && Autopilot::kLaneCount <= 33, "scored lanes are bits 1-31");
+#if defined(__SSE2__)
+    alignas(16) static constexpr uint32_t kMasks[16][4] = {
+        {0, 0, 0, 0}, {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {~0u, ~0u, 0, 0},
+        {0, 0, ~0u, 0}, {~0u, 0, ~0u, 0}, {0, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, 0},
+        {0, 0, 0, ~0u}, {~0u, 0, 0, ~0u}, {0, ~0u, 0, ~0u}, {~0u, ~0u, 0, ~0u},
+        {0, 0, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {0, ~0u, ~0u, ~0u}, {~0u, ~0u, ~0u, ~0u}};
+    const __m128 splat = _mm_set1_ps(amount);
+    // One bit per group of four with any lane set, at the group's lowest lane.
+    const uint64_t low = lanes & 0xFFFFFFFFu;
+    uint64_t groups = (low | low >> 1 | low >> 2 | low >> 3) & 0x11111111u;
+    for (; groups; groups &= groups - 1) {
+        const int first = std::countr_zero(groups);
+        float* at = cost.data() + first;
+        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kMasks[(low >> first) & 15u]));
+        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), _mm_and_ps(mask, splat)));
+    }
+#else
+    for (uint64_t left = lanes & 0xFFFFFFFFu; left; left &= left - 1) cost[std::countr_zero(left)] += amount;
+#endif
 }
 
 // Nearer things matter more: the bot can still dodge what is far.
@@ -244,11 +276,13 @@ uint64_t Autopilot::ProbeMetre(int m) {
     return lanes;
 }
 
-uint64_t Autopilot::GroundAt(int m) {
+inline uint64_t Autopilot::GroundAt(int m) {
     if (!ground_ || !path_) return 0;
     const int metres = static_cast<int>(ground_->lanes.size());
-    m %= metres;
-    if (m < 0) m += metres;
+    if (m < 0 || m >= metres) {
+        m %= metres;
+        if (m < 0) m += metres;
+    }
     uint64_t& lanes = ground_->lanes[static_cast<size_t>(m)];
     if (lanes & kUnsurveyed) lanes = ProbeMetre(m);
     return lanes;
@@ -267,7 +301,7 @@ void Autopilot::TrackMovers(const engine::SplinePath& path) {
 }
 
 float Autopilot::ChooseLane(float distance, float current, float speed) {
-    std::array<float, kLaneCount> cost;
+    LaneCosts cost{};  // the outermost two are never scored
     for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
         const float offset = LaneOffset(lane);
         cost[lane] = 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
@@ -296,7 +330,8 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
     // Lanes either side that it likes to have road under too.
     const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
-    uint64_t roomyOf = 0, roomy = RoomyLanes(0, roomLanes, roomMask);  // road on one metre seldom differs from the next
+    // Road on one metre seldom differs from the next.
+    uint64_t roomyOf = 0, roomy = roomLanes > 1 ? RoomyLanes(0, roomLanes, roomMask) : 0;
     size_t metre = 0;
     for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f, ++metre) {
         // The board needs ground under both edges to stay clear of a fall:
@@ -306,14 +341,14 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         const float penalty = groundPenalty_[metre];
         const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
         const uint64_t bare = ~covered & kScoredLanes;
-        for (uint64_t left = bare; left; left &= left - 1) cost[std::countr_zero(left)] += penalty;
+        AddToLanes(cost, bare, penalty);
         if (roomLanes <= 1) continue;
         if (lanes != roomyOf) {
             roomyOf = lanes;
             roomy = RoomyLanes(lanes, roomLanes, roomMask);
         }
         const uint64_t cramped = ~roomy & covered & kScoredLanes;
-        for (uint64_t left = cramped; left; left &= left - 1) cost[std::countr_zero(left)] += 0.4f * penalty;
+        AddToLanes(cost, cramped, 0.4f * penalty);
     }
     ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
         if (!c.object || !c.object->activeSelf()) return;

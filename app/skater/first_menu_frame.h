@@ -11,27 +11,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "engine/core/runtime.h"
 #include "engine/core/runtime_service.h"
 #include "engine/platform/process_clock.h"
-#include "engine/render/render_service.h"
 #include "engine/ui/canvas_group.h"
 #include "game/level/level_manager.h"
 
 class FirstMenuFrameReport final : public engine::RuntimeService {
 public:
     // The report, installed in `runtime`, when the environment asks for it.
-    static FirstMenuFrameReport* InstallIfAsked(engine::Runtime& runtime) {
+    // `drawing` says whether this frame's picture is shown (a window's
+    // frames before it opened are not); without it, every frame counts.
+    static FirstMenuFrameReport* InstallIfAsked(engine::Runtime& runtime, std::function<bool()> drawing = {}) {
         const char* value = std::getenv("SKATER_REPORT_FIRST_FRAME");
         if (!value || !*value || std::strcmp(value, "0") == 0) return nullptr;
-        return &runtime.Service<FirstMenuFrameReport>();
+        FirstMenuFrameReport& report = runtime.Service<FirstMenuFrameReport>();
+        report.drawing_ = std::move(drawing);
+        return &report;
     }
 
     void Render() override {
-        // A window's frames before it opened are not drawn.
-        const engine::RenderService* render = engine::Runtime::Current().FindService<engine::RenderService>();
-        if (render && !render->enabled()) return;
+        if (drawing_ && !drawing_()) return;
         if (!reported_ && MenuShows()) menuDrawn_ = true;
     }
 
@@ -54,6 +57,7 @@ private:
         return menu && menu->isActiveAndEnabled() && menu->alpha() > 0.0f;
     }
 
+    std::function<bool()> drawing_;
     bool menuDrawn_ = false;
     bool reported_ = false;
 };

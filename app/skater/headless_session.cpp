@@ -92,7 +92,7 @@ bool HeadlessSession::Start() {
     if (onRuntime) onRuntime(*runtime_);
     // Unless the host draws the frames (the browser game), nothing does:
     // what only feeds the picture need not be worked out.
-    if (!runtime_->FindService<engine::RenderService>()) runtime_->Service<engine::RenderRegistry>().SetDrawn(false);
+    if (!runtime_->HasService<engine::RenderService>()) runtime_->Service<engine::RenderRegistry>().SetDrawn(false);
 
     MorvaneNamespace::Morvane::Initialize();
     if (options_.tour && options_.demoAdverts) tour::DemoAdverts::Create();

@@ -148,7 +148,10 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         renderer.Prepare(window.drawableWidth(), window.drawableHeight());
         return true;
     };
-    engine::WindowOpener& opener = opening.emplace(windowOptions, prepare);
+    // Beside them, helper windows compile the driver's code for the states
+    // the first frame draws in (PipelineWarmup).
+    engine::WindowOpener& opener =
+        opening.emplace(windowOptions, prepare, engine::PipelineWarmup::WorkersForThisMachine());
     // However the session ends, the opening thread is done and the context
     // is current here before the renderer lets go of what it made.
     struct FinishOpening {
@@ -222,7 +225,8 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
     bool recordedHeld = false;
     engine::Vector2 recordedAt{};
     AttemptCounter attempts;
-    FirstMenuFrameReport* firstMenuFrame = FirstMenuFrameReport::InstallIfAsked(runtime);
+    FirstMenuFrameReport* firstMenuFrame =
+        FirstMenuFrameReport::InstallIfAsked(runtime, [&render] { return render.enabled(); });
 
     const int frames = options.frames > 0 ? options.frames : (screenshotRun ? kDefaultScreenshotFrames : 0);
     // The first drawn frame: the second, or the only one.

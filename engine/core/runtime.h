@@ -69,6 +69,14 @@ public:
             if (entry.key == TypeKey<S>()) return static_cast<S*>(entry.service.get());
         return nullptr;
     }
+    // Whether a service of type S is there, without needing S's definition
+    // linked in (a host can ask about a service that only another host has).
+    template <class S>
+    bool HasService() const {
+        for (const auto& entry : services_)
+            if (entry.key == TypeKey<S>()) return true;
+        return false;
+    }
 
     // Objects.
     GameObject* CreateObject(std::string_view name, Transform* parent = nullptr);

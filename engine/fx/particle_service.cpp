@@ -14,11 +14,17 @@ void ParticleService::Add(ParticleSystem* system) {
 
 void ParticleService::Remove(ParticleSystem* system) {
     for (ParticleSystem*& p : systems_)
-        if (p == system) p = nullptr;
+        if (p == system) {
+            p = nullptr;
+            removed_ = true;
+        }
 }
 
 void ParticleService::Render() {
-    systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
+    if (removed_) {
+        systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
+        removed_ = false;
+    }
     const Runtime& runtime = Runtime::Current();
     const TimeState& time = runtime.time();
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();

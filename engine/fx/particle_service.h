@@ -20,6 +20,7 @@ public:
 
 private:
     std::vector<ParticleSystem*> systems_;
+    bool removed_ = false;  // nulls to sweep out
 };
 
 }  // namespace engine

@@ -301,13 +301,48 @@ Vector3 ParticleSystem::WorldVelocity(const Particle& p) const {
     return transform()->rotation() * p.velocity;
 }
 
+inline void ParticleSystem::AgeOnly(float dt) {
+    Particle* p = pool_.data();
+    size_t live = count_;
+    for (size_t i = 0; i < live;) {
+        p[i].age += dt;
+        if (p[i].age >= p[i].lifetime) p[i] = p[--live];
+        else ++i;
+    }
+    count_ = live;
+}
+
+inline bool ParticleSystem::QuietStep(float dt) {
+    if (state_ != State::Playing || !_emission.bursts.empty() || _emission.rateOverDistance > 0.0f) return false;
+    const MinMaxFloat rate = _emission.rateOverTime;
+    if (rate.min != rate.max) return false;  // a random rate draws every step
+    float time = time_;
+    time += dt;
+    if (time >= _main.duration) return false;
+    float pending = emitAccumulator_;
+    if (_emission.enabled) {
+        pending += std::max(0.0f, rate.min) * dt;
+        if (pending >= 1.0f - 1e-4f) return false;
+    }
+    AgeOnly(dt);
+    time_ = time;
+    emitAccumulator_ = pending;
+    return true;
+}
+
 void ParticleSystem::Step(float deltaTime, bool drawn) {
     if (state_ == State::Paused || state_ == State::Stopped) {
         if (state_ == State::Paused || count_ == 0) return;
     }
     const float dt = deltaTime * _main.simulationSpeed;
     if (!(dt > 0.0f)) return;
+    // Most undrawn steps are quiet: kept apart from the full step, they
+    // cost a few comparisons and the ageing.
+    if (!drawn && QuietStep(dt)) return;
+    FullStep(dt, drawn);
+}
 
+void ParticleSystem::FullStep(float dt, bool drawn) {
     // Age and move what is alive. Dead particles swap with the last.
     if (drawn) {
         Vector3 gravity{0.0f, -kGravity * _main.gravityModifier, 0.0f};
@@ -325,12 +360,7 @@ void ParticleSystem::Step(float deltaTime, bool drawn) {
             ++i;
         }
     } else {
-        for (size_t i = 0; i < count_;) {
-            Particle& p = pool_[i];
-            p.age += dt;
-            if (p.age >= p.lifetime) p = pool_[--count_];
-            else ++i;
-        }
+        AgeOnly(dt);
     }
 
     if (state_ == State::Playing) {

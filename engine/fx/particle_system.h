@@ -163,6 +163,13 @@ private:
 
     void Restart();
     void EmitOne(bool placed = true);
+    // Undrawn: ages every particle by `dt`; the dead swap with the last.
+    void AgeOnly(float dt);
+    // An undrawn step in which nothing is emitted and the cycle goes on:
+    // the particles age and the clocks move, by the full step's own sums.
+    // False, with nothing changed, for any other step.
+    bool QuietStep(float dt);
+    [[gnu::noinline]] void FullStep(float dt, bool drawn);
     void EnsureCapacity();
     float EmitterScale() const;
     template <class F>

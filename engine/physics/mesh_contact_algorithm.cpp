@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletCollisionCommon.h>
 
 namespace engine {
@@ -150,13 +151,17 @@ struct CreateMeshContacts : btCollisionAlgorithmCreateFunc {
 
 int MeshContactAlgorithmSize() { return static_cast<int>(sizeof(MeshContactAlgorithm)); }
 
-void RegisterMeshContacts(btCollisionDispatcher& dispatcher) {
+bool RegisterMeshContacts(btCollisionDispatcher& dispatcher) {
+    // Bullet's pool hands out blocks of one size and does not check it.
+    const btPoolAllocator* pool = dispatcher.getCollisionConfiguration()->getCollisionAlgorithmPool();
+    if (!pool || pool->getElementSize() < MeshContactAlgorithmSize()) return false;
     static CreateMeshContacts<false> convexFirst;
     static CreateMeshContacts<true> meshFirst;
     for (int convex : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE}) {
         dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, &convexFirst);
         dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex, &meshFirst);
     }
+    return true;
 }
 
 }  // namespace engine

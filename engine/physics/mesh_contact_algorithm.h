@@ -18,12 +18,14 @@
 // Register with RegisterMeshContacts on the world's dispatcher; compound
 // children are matched against meshes through the same table. The
 // dispatcher's algorithm pool must take blocks of MeshContactAlgorithmSize
-// (btDefaultCollisionConstructionInfo's custom element size).
+// (btDefaultCollisionConstructionInfo's custom element size); with a pool
+// of smaller blocks nothing is registered and Bullet's own algorithm stays.
 class btCollisionDispatcher;
 
 namespace engine {
 
 int MeshContactAlgorithmSize();
-void RegisterMeshContacts(btCollisionDispatcher& dispatcher);
+// Whether the algorithm now serves the dispatcher's convex-mesh pairs.
+bool RegisterMeshContacts(btCollisionDispatcher& dispatcher);
 
 }  // namespace engine

@@ -7,19 +7,21 @@ namespace engine {
 
 namespace {
 
-// Columns per leaf the grid aims for: a leaf spans a few columns, and a
-// column holds a handful of leaves.
+// The grid aims for this many columns per leaf, so a column holds a
+// handful of leaves; and coarsens while the leaves would fill more than
+// kMostEntriesPerLeaf columns each on average.
 constexpr double kColumnsPerLeaf = 1.0;
-constexpr int kMaxColumnsPerAxis = 4096;
+constexpr int kMaxColumnsPerAxis = 1024;
+constexpr size_t kMostEntriesPerLeaf = 32;
 
-// How many columns of the widest leaf fit a cell `shift` bits wide.
+// The widest power-of-two column, in quantized units, no wider than `quantizedWidth`.
 int ShiftFor(double quantizedWidth) {
     int shift = 0;
     while (shift < 15 && static_cast<double>(1 << (shift + 1)) <= quantizedWidth) ++shift;
     return shift;
 }
 
-// Reads leaf `index`'s triangle as the tree walk's node callback does.
+// Reads a leaf's triangle as the tree walk's node callback does.
 bool ReadTriangle(const btStridingMeshInterface& mesh, int part, int triangle, btVector3 out[3]) {
     const unsigned char* vertexBase = nullptr;
     const unsigned char* indexBase = nullptr;
@@ -70,6 +72,7 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(const btBvhTriangleMeshShape& co
 
     std::unique_ptr<MeshRayGrid> grid(new MeshRayGrid());
     grid->tree_ = tree;
+    grid->leaves_.reserve(static_cast<size_t>(nodeCount / 2 + 1));  // a binary tree of n leaves has 2n - 1 nodes
     unsigned short low[3] = {0xffff, 0xffff, 0xffff}, high[3] = {0, 0, 0};
     for (int i = 0; i < nodeCount; ++i) {
         const btQuantizedBvhNode& node = nodes[i];
@@ -107,8 +110,27 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(const btBvhTriangleMeshShape& co
         int shift = ShiftFor(side * units);
         while (((0xffff >> shift) + 1) > kMaxColumnsPerAxis) ++shift;
         grid->shifts_[k] = shift;
-        grid->columns_[k] = (0xffff >> shift) + 1;
     }
+    // Many large leaves would each fill many columns: coarser columns then.
+    auto entries = [&] {
+        size_t total = 0;
+        for (const Leaf& leaf : grid->leaves_) {
+            size_t count = 1;
+            for (int k = 0; k < 2; ++k) {
+                const int a = grid->axes_[k];
+                count *= static_cast<size_t>((leaf.quantizedMax[a] >> grid->shifts_[k]) -
+                                             (leaf.quantizedMin[a] >> grid->shifts_[k]) + 1);
+            }
+            total += count;
+        }
+        return total;
+    };
+    const size_t mostEntries = kMostEntriesPerLeaf * grid->leaves_.size() + 4096;
+    while (entries() > mostEntries && (grid->shifts_[0] < 15 || grid->shifts_[1] < 15)) {
+        grid->shifts_[0] = std::min(grid->shifts_[0] + 1, 15);
+        grid->shifts_[1] = std::min(grid->shifts_[1] + 1, 15);
+    }
+    for (int k = 0; k < 2; ++k) grid->columns_[k] = (0xffff >> grid->shifts_[k]) + 1;
 
     // Each leaf goes into every column its quantized box touches, so a
     // ray's columns hold every leaf whose box the ray's box overlaps.

@@ -181,11 +181,13 @@ const RayTargets::Query& PhysicsWorld::RayQuery(uint32_t layerMask, bool hitTrig
         if (!q.walk) q.objects.push_back({object, own ? RayGridOf(*own) : nullptr});
     };
     for (const Collider* c : colliders_) {
+        if (q.walk) break;
         if (c->mode_ == Collider::Mode::Compound || !c->object_) continue;
         if (!(layerMask & (1u << (c->gameObject()->layer() & 31))) || (c->isTrigger() && !hitTriggers)) continue;
         add(c->object_.get(), c);
     }
     for (const Rigidbody* body : bodies_) {
+        if (q.walk) break;
         if (!body->body_) continue;
         for (const Collider* c : body->children_) {
             if (layerMask & (1u << (c->gameObject()->layer() & 31))) {

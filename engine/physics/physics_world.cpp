@@ -157,7 +157,7 @@ PhysicsWorld::PhysicsWorld()
       filter_(std::make_unique<OverlapFilter>()),
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
-    RegisterMeshContacts(*dispatcher_);
+    if (!RegisterMeshContacts(*dispatcher_)) Log::Error("PhysicsWorld: mesh contacts left to Bullet's own algorithm");
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));

@@ -53,7 +53,8 @@ public:
     uint32_t collisionMaskOf(int layer) const { return layerMasks_[static_cast<size_t>(layer & 31)]; }
 
     // Physics::Raycast's answer. Masks that select a few objects are cast
-    // at those objects alone, with Bullet's own per-object cast.
+    // at those objects alone, with Bullet's own per-object cast. Like
+    // Bullet's ray test it keeps scratch state: one thread at a time.
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  bool hitTriggers) const;
     // The same ray through Bullet's whole broadphase: what Raycast must

@@ -77,6 +77,31 @@ bool Window::MakeCurrent() {
     return false;
 }
 
+std::unique_ptr<Window> Window::OpenHelper() const {
+    if (!isOpen()) return nullptr;
+    WindowOptions options = options_;
+    options.title += " (helper)";
+    options.width = options.height = 16;
+    options.hidden = true;
+    options.resizable = false;
+    options.vsync = false;
+    SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
+    auto helper = std::make_unique<Window>(options, StartVideoOnly{});
+    if (helper->error_.empty()) helper->Open();
+    helper->ReleaseContext();
+    if (currentContext) SDL_GL_MakeCurrent(currentWindow, currentContext);
+    if (!helper->isOpen()) return nullptr;
+    return helper;
+}
+
+void Window::CloseContext() {
+    if (!context_) return;
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+}
+
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);

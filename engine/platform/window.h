@@ -3,6 +3,7 @@
 // current on the calling thread. Without a display SDL's offscreen driver
 // (SDL_VIDEODRIVER=offscreen) still gives a context through EGL; tests and
 // screenshots without a screen run under Xvfb.
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -36,6 +37,16 @@ public:
     // that has it current, then MakeCurrent() on the other.
     void ReleaseContext();
     bool MakeCurrent();
+
+    // A small hidden window of the same kind with a context of its own
+    // (not sharing this one's objects), for drawing on another thread:
+    // its framebuffer has this window's format. Made on the calling thread,
+    // where whatever context was current stays current; the helper's is
+    // current nowhere until its MakeCurrent. Null when it cannot be made.
+    std::unique_ptr<Window> OpenHelper() const;
+    // Lets go of the context (on the thread that has it current, or
+    // where none is): what it held is freed; the window stays.
+    void CloseContext();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -7,15 +7,21 @@
 // SDL's video is started on the constructing thread; the window, its
 // context and `prepare` (compiling shaders, making textures: anything that
 // needs the context) run on the opening thread. Until Finish() the caller
-// must not touch SDL's video or events, nor OpenGL.
+// must not touch SDL's video or events, nor OpenGL. The warm-up's helper
+// windows are closed when the opener is destroyed.
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "engine/platform/window.h"
+#include "engine/render/pipeline_warmup.h"
 
 namespace engine {
+
+// Contexts for a warm-up's workers: each a helper window of `window`'s kind
+// (Window::OpenHelper).
+PipelineWarmup::OpenContext HelperContextsOf(const Window& window);
 
 class WindowOpener {
 public:
@@ -23,7 +29,11 @@ public:
     // opened but cannot draw.
     using Prepare = std::function<bool(Window& window, std::string* error)>;
 
-    WindowOpener(const WindowOptions& options, Prepare prepare);
+    // With `warmupWorkers` above 0, that many helper windows and threads
+    // compile the shaders' pipeline states while `prepare` builds the
+    // programs (PipelineWarmup), and the window is handed over once those
+    // the first frame needs are done; the rest carry on beside the game.
+    WindowOpener(const WindowOptions& options, Prepare prepare, int warmupWorkers = 0);
     ~WindowOpener();
     WindowOpener(const WindowOpener&) = delete;
     WindowOpener& operator=(const WindowOpener&) = delete;
@@ -42,6 +52,7 @@ public:
 
 private:
     std::unique_ptr<Window> window_;
+    PipelineWarmup warmup_;  // before the thread, which uses it
     Prepare prepare_;
     std::thread thread_;
     std::string error_;

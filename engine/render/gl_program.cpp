@@ -9,6 +9,11 @@
 namespace engine {
 
 namespace {
+GlProgram::BuildObserver& Observer() {
+    thread_local GlProgram::BuildObserver observer;
+    return observer;
+}
+
 const char* StageName(GLenum stage) { return stage == GL_VERTEX_SHADER ? " vertex" : " fragment"; }
 
 GLuint Compile(GLenum stage, const char* source, std::string_view name, std::string* error) {
@@ -37,6 +42,8 @@ GLuint Compile(GLenum stage, const char* source, std::string_view name, std::str
 }
 }  // namespace
 
+void GlProgram::SetBuildObserver(BuildObserver observer) { Observer() = std::move(observer); }
+
 GlProgram::~GlProgram() {
     if (program_) glDeleteProgram(program_);
 }
@@ -52,6 +59,7 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
         if (ProgramBinaryCache::Load(name, key, program)) {
             if (program_) glDeleteProgram(program_);
             program_ = program;
+            if (Observer()) Observer()(name, vertexSource, fragmentSource, program_, true);
             return true;
         }
         glDeleteProgram(program);
@@ -85,6 +93,7 @@ bool GlProgram::Build(std::string_view name, const char* vertexSource, const cha
     if (cached) ProgramBinaryCache::Store(name, key, program);
     if (program_) glDeleteProgram(program_);
     program_ = program;
+    if (Observer()) Observer()(name, vertexSource, fragmentSource, program_, false);
     return true;
 }
 

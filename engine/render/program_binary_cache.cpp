@@ -31,9 +31,13 @@ std::filesystem::path& Folder() {
     return folder;
 }
 
+thread_local ProgramBinaryCache::ThreadRole t_role = ProgramBinaryCache::ThreadRole::Window;
+
+// Only the window's thread counts (the counts are not shared safely).
 ProgramBinaryCache::Counts& MutableCounts() {
     static ProgramBinaryCache::Counts counts;
-    return counts;
+    thread_local ProgramBinaryCache::Counts uncounted;
+    return t_role == ProgramBinaryCache::ThreadRole::Window ? counts : uncounted;
 }
 
 uint64_t Fnv(uint64_t hash, std::string_view bytes) {
@@ -54,6 +58,7 @@ std::string_view GlString(GLenum name) {
 }  // namespace
 
 void ProgramBinaryCache::SetFolder(std::filesystem::path folder) { Folder() = std::move(folder); }
+void ProgramBinaryCache::SetThreadRole(ThreadRole role) { t_role = role; }
 const std::filesystem::path& ProgramBinaryCache::folder() { return Folder(); }
 const ProgramBinaryCache::Counts& ProgramBinaryCache::counts() { return MutableCounts(); }
 void ProgramBinaryCache::ResetCounts() { MutableCounts() = {}; }
@@ -126,6 +131,7 @@ void ProgramBinaryCache::Store(std::string_view name, const Key& key, unsigned p
 #ifdef __EMSCRIPTEN__
     (void)name, (void)key, (void)program;
 #else
+    if (t_role == ThreadRole::Reader) return;
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (length <= 0 || static_cast<std::uintmax_t>(length) > kMaxFileBytes - sizeof(Header)) return;

@@ -10,7 +10,8 @@
 // is trusted beyond what it can check.
 //
 // Off until a folder is given. Drivers that offer no binary formats (WebGL)
-// never use it. Used from the thread with the current context.
+// never use it. Used from the thread with the window's context, and from
+// helper threads in a role of their own (SetThreadRole).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,11 @@ public:
     // Empty: off (the default).
     static void SetFolder(std::filesystem::path folder);
     static const std::filesystem::path& folder();
+    // What the calling thread does with the cache: the window's thread
+    // loads, keeps and counts; a reader only loads; a writer loads and
+    // keeps. Only the window's thread counts (see counts()).
+    enum class ThreadRole { Window, Reader, Writer };
+    static void SetThreadRole(ThreadRole role);
 
     struct Key {
         uint64_t sources = 0;  // the sources alone: part of the file's name

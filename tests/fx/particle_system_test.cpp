@@ -128,39 +128,69 @@ TEST_F(ParticleTest, SameSeedReplaysTheSameParticlesAndSimulateFastForwards) {
 }
 
 TEST_F(ParticleTest, WhileNothingDrawsParticlesOnlyAgeButLiveDieAndStopExactlyAsWhenDrawn) {
-    // Random lives, speeds, sizes and rates, a cone, a burst, emission by
-    // distance and an end: everything that decides what lives and when.
-    const Template dust("Dust", nlohmann::json::parse(R"({"name": "Dust", "components": [{"type": "ParticleSystem",
-        "_randomSeed": 11,
-        "_main": {"duration": 1.5, "looping": false, "startLifetime": [0.2, 0.9], "startSpeed": [1, 3],
-                  "startSize": [0.5, 1], "gravityModifier": 1, "maxParticles": 64},
-        "_emission": {"rateOverTime": [10, 40], "rateOverDistance": 2, "bursts": [{"time": 0.5, "count": 5}]},
-        "_shape": {"shapeType": 2, "radius": 0.2, "angle": 20}}]})"));
-    ParticleSystem* hidden = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
-    ParticleSystem* drawn = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
-    // The drawn one is stepped here; the frame loop steps the other.
-    runtime.Service<ParticleService>().Remove(drawn);
-    runtime.Service<RenderRegistry>().SetDrawn(false);
-    hidden->Play();
-    drawn->Play();
-    int most = 0;
-    bool moved = false;
-    for (int frame = 0; frame < 150; ++frame) {
-        for (ParticleSystem* p : {hidden, drawn}) p->transform()->Translate({0.05f, 0.0f, 0.0f});
-        runtime.Tick(1.0 / 60);
-        drawn->Step(runtime.time().deltaTime, true);
-        ASSERT_EQ(hidden->particleCount(), drawn->particleCount()) << "frame " << frame;
-        ASSERT_EQ(hidden->isStopped(), drawn->isStopped()) << "frame " << frame;
-        ASSERT_EQ(hidden->isEmitting(), drawn->isEmitting()) << "frame " << frame;
-        ASSERT_EQ(hidden->IsAlive(false), drawn->IsAlive(false)) << "frame " << frame;
-        ASSERT_EQ(hidden->time(), drawn->time()) << "frame " << frame;
-        most = std::max(most, drawn->particleCount());
-        for (int i = 0; i < drawn->particleCount(); ++i)
-            moved = moved || drawn->particles()[static_cast<size_t>(i)].position != hidden->particles()[static_cast<size_t>(i)].position;
+    // Everything that decides what lives and when: random lives, speeds,
+    // sizes and rates, a cone, a burst, emission by distance and an end;
+    // and steady emitters, whose undrawn steps mostly only age and count.
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* emission;
+    };
+    const Case cases[] = {
+        {"random everything",
+         R"({"duration": 1.5, "looping": false, "startLifetime": [0.2, 0.9], "startSpeed": [1, 3],
+             "startSize": [0.5, 1], "gravityModifier": 1, "maxParticles": 64})",
+         R"({"rateOverTime": [10, 40], "rateOverDistance": 2, "bursts": [{"time": 0.5, "count": 5}]})"},
+        {"a steady emitter that ends",
+         R"({"duration": 1.5, "looping": false, "startLifetime": [0.2, 0.9], "startSize": [0.5, 1],
+             "maxParticles": 64})",
+         R"({"rateOverTime": 20})"},
+        {"a random rate alone",
+         R"({"duration": 1.5, "looping": false, "startLifetime": [0.2, 0.9], "maxParticles": 64})",
+         R"({"rateOverTime": [10, 40]})"},
+        {"a steady looping emitter with a full pool",
+         R"({"duration": 0.7, "looping": true, "startLifetime": [0.3, 2.5], "maxParticles": 9})",
+         R"({"rateOverTime": 12})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Template dust("Dust", nlohmann::json::parse(std::string(R"({"name": "Dust", "components": [
+            {"type": "ParticleSystem", "_randomSeed": 11, "_main": )") + c.main + R"(, "_emission": )" +
+            c.emission + R"(, "_shape": {"shapeType": 2, "radius": 0.2, "angle": 20}}]})"));
+        ParticleSystem* hidden = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
+        ParticleSystem* drawn = runtime.Instantiate(dust)->GetComponent<ParticleSystem>();
+        // The drawn one is stepped here; the frame loop steps the other.
+        runtime.Service<ParticleService>().Remove(drawn);
+        runtime.Service<RenderRegistry>().SetDrawn(false);
+        hidden->Play();
+        drawn->Play();
+        int most = 0;
+        bool moved = false;
+        for (int frame = 0; frame < 150; ++frame) {
+            for (ParticleSystem* p : {hidden, drawn}) p->transform()->Translate({0.05f, 0.0f, 0.0f});
+            runtime.Tick(1.0 / 60);
+            drawn->Step(runtime.time().deltaTime, true);
+            ASSERT_EQ(hidden->particleCount(), drawn->particleCount()) << "frame " << frame;
+            ASSERT_EQ(hidden->isStopped(), drawn->isStopped()) << "frame " << frame;
+            ASSERT_EQ(hidden->isEmitting(), drawn->isEmitting()) << "frame " << frame;
+            ASSERT_EQ(hidden->IsAlive(false), drawn->IsAlive(false)) << "frame " << frame;
+            ASSERT_EQ(hidden->time(), drawn->time()) << "frame " << frame;
+            most = std::max(most, drawn->particleCount());
+            for (int i = 0; i < drawn->particleCount(); ++i) {
+                const Particle& a = hidden->particles()[static_cast<size_t>(i)];
+                const Particle& b = drawn->particles()[static_cast<size_t>(i)];
+                // Same draws from the stream, same ages to the bit.
+                ASSERT_EQ(a.lifetime, b.lifetime) << "frame " << frame << ", particle " << i;
+                ASSERT_EQ(a.age, b.age) << "frame " << frame << ", particle " << i;
+                moved = moved || a.position != b.position;
+            }
+        }
+        EXPECT_GT(most, 8);
+        EXPECT_TRUE(moved) << "the hidden particles were not moved";
+        EXPECT_EQ(drawn->isStopped(), !drawn->main().looping) << "an ending run went to its end";
+        runtime.DestroyImmediate(hidden->gameObject());
+        runtime.DestroyImmediate(drawn->gameObject());
     }
-    EXPECT_GT(most, 10);
-    EXPECT_TRUE(moved) << "the hidden particles were not moved";
-    EXPECT_TRUE(drawn->isStopped()) << "the run went to the end";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 struct LevelRoad {
     std::string level;
     engine::RibbonGeometry geometry;
+    engine::SplinePath path;  // the track the road follows
 };
 
 inline std::vector<LevelRoad> ShippedLevelRoads() {
@@ -46,7 +47,7 @@ inline std::vector<LevelRoad> ShippedLevelRoads() {
                         settings.narrowings.push_back({n[0], n[1], n[2]});
                 }
             }
-            LevelRoad road{level.value("name", ""), {}};
+            LevelRoad road{level.value("name", ""), {}, path};
             EXPECT_TRUE(BuildSplineRibbon(path, settings, road.geometry)) << road.level;
             roads.push_back(std::move(road));
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
@@ -41,7 +42,9 @@ struct World {
         if (meshContacts) info.m_customCollisionAlgorithmMaxElementSize = MeshContactAlgorithmSize();
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
         dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-        if (meshContacts) RegisterMeshContacts(*dispatcher);
+        if (meshContacts) {
+            EXPECT_TRUE(RegisterMeshContacts(*dispatcher));
+        }
         world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, configuration.get());
         mesh.setCollisionShape(&ground);
         mover.setCollisionShape(&moverShape);
@@ -144,4 +147,13 @@ TEST(MeshContacts, SameManifoldsAsBulletsOwnAlgorithm) {
         EXPECT_GT(touching, poses / 5);
         EXPECT_LT(touching, poses - poses / 5);
     }
+}
+
+// Bullet's algorithm pool hands out blocks of one size without checking
+// it: a dispatcher whose pool was not made for the algorithm keeps Bullet's.
+TEST(MeshContacts, ADispatcherWithoutRoomForTheAlgorithmKeepsBulletsOwn) {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    ASSERT_LT(configuration.getCollisionAlgorithmPool()->getElementSize(), MeshContactAlgorithmSize());
+    EXPECT_FALSE(RegisterMeshContacts(dispatcher));
 }

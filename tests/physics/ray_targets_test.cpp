@@ -2,16 +2,14 @@
 // must answer exactly as Bullet's walk through the whole broadphase does:
 // the same hit or miss, point, normal, distance, collider and triangle, to
 // the bit.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/assets.h"
 #include "engine/path/spline_path.h"
-#include "engine/path/spline_ribbon.h"
+#include "tests/physics/level_roads.h"
 #include "tests/physics/physics_fixture.h"
 
 using namespace physics_test;
@@ -56,45 +54,6 @@ std::string Disagreement(const PhysicsWorld& world, const Ray& r) {
     return "";
 }
 
-struct Road {
-    std::string level;
-    SplinePath path;
-    RibbonGeometry geometry;
-};
-
-// Every level's road as the game builds it.
-std::vector<Road> ShippedRoads() {
-    std::vector<Road> roads;
-    const auto text = Assets::ReadText("scenes/Game.json");
-    if (!text) return roads;
-    const nlohmann::json scene = nlohmann::json::parse(*text);
-    for (const auto& level : scene["objects"]) {
-        if (!level.value("name", "").starts_with("Level ")) continue;
-        for (const auto& child : level["children"]) {
-            if (child.value("name", "") != "Track") continue;
-            Road& road = roads.emplace_back();
-            road.level = level.value("name", "");
-            RibbonSettings settings;
-            for (const auto& c : child["components"]) {
-                if (c["type"] == "SplineComponent") {
-                    std::vector<Vector3> points;
-                    for (const auto& p : c["_controlPoints"]) points.push_back({p[0], p[1], p[2]});
-                    road.path.Build(points);
-                } else if (c["type"] == "SplineRibbon") {
-                    settings.width = c.value("_width", settings.width);
-                    settings.edgeHeight = c.value("_edgeHeight", settings.edgeHeight);
-                    settings.sampleSpacing = c.value("_sampleSpacing", settings.sampleSpacing);
-                    for (const auto& g : c.value("_gaps", nlohmann::json::array())) settings.gaps.push_back({g[0], g[1]});
-                    for (const auto& n : c.value("_narrowings", nlohmann::json::array()))
-                        settings.narrowings.push_back({n[0], n[1], n[2]});
-                }
-            }
-            BuildSplineRibbon(road.path, settings, road.geometry);
-        }
-    }
-    return roads;
-}
-
 Vector3 RightOf(Vector3 direction) {
     const Vector3 right{direction.z, 0.0f, -direction.x};
     return right / right.magnitude();
@@ -131,7 +90,7 @@ protected:
     }
 
     // Rays a level throws at its road, and rays that go looking for trouble.
-    static std::vector<Ray> RaysAt(const Road& road) {
+    static std::vector<Ray> RaysAt(const LevelRoad& road) {
         std::vector<Ray> rays;
         const SplinePath& path = road.path;
         for (float d = 0.0f; d < path.Length(); d += 1.37f) {
@@ -174,9 +133,9 @@ protected:
 };
 
 TEST_F(RayTargetsTest, EveryShippedRoadAnswersAsTheBroadphaseDoes) {
-    const std::vector<Road> roads = ShippedRoads();
+    const std::vector<LevelRoad> roads = ShippedLevelRoads();
     ASSERT_GE(roads.size(), 20u);
-    for (const Road& road : roads) {
+    for (const LevelRoad& road : roads) {
         SCOPED_TRACE(road.level);
         GameObject* track = Keep(GameObject::Create("Track"));
         track->SetLayer(kGroundLayer);
@@ -240,7 +199,8 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
             for (const Ray& r : {Ray{at + Vector3{0, 2, 0}, Vector3::down(), 4, kGround, false},
                                  Ray{at + Vector3{0, 1, 0}, Vector3::down(), 1, kGround, false},
                                  Ray{at + Vector3{20, 5, 0}, Vector3::down(), 10, kGround << 1, false},
-                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false}}) {
+                                 Ray{at + Vector3{0, 2, 0}, {0.3f, -1, 0.2f}, 4, kGround, false},
+                                 Ray{at, Vector3::down(), 0, kGround, false}}) {
                 EXPECT_EQ(Disagreement(world(), r), "");
             }
             RaycastHit hit;
@@ -249,6 +209,27 @@ TEST_F(RayTargetsTest, TiesKeepBulletsChoice) {
     }
     EXPECT_GT(tiedTriangles, 0) << "rays meet both halves of the squares";
     EXPECT_EQ(world().rayStats().broadphaseWalks, 0);
+}
+
+// Hundreds of triangles as wide as the whole mesh, one above the other:
+// the grid's columns grow coarse rather than list each everywhere.
+TEST_F(RayTargetsTest, WideOverlappingTrianglesStillAnswerAsBulletDoes) {
+    std::vector<Vector3> vertices;
+    std::vector<int> indices;
+    for (int i = 0; i < 300; ++i) {
+        const float y = 0.01f * static_cast<float>(i);
+        const int first = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), {{-50, y, -50}, {-50 + 0.1f * i, y, 50}, {50, y, -50 + 0.2f * i}});
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+    }
+    GameObject* stack = GameObject::Create("Stack");
+    stack->SetLayer(kGroundLayer);
+    stack->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+    Run(1);
+    for (float x = -45; x < 45; x += 4.5f)
+        for (float z = -45; z < 45; z += 4.5f)
+            EXPECT_EQ(Disagreement(world(), {{x, 5, z}, Vector3::down(), 10, kGround, false}), "");
+    EXPECT_GT(world().rayStats().meshGridCasts, 0);
 }
 
 // The lists of objects a mask can hit follow every change, steps or none.

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "engine/render/gl_program.h"
@@ -89,6 +90,38 @@ TEST_F(ProgramCache, ASecondBuildLoadsTheBinaryAndOtherSourcesKeepTheirOwn) {
     Build(kOtherFragment);
     EXPECT_EQ(Counts().loaded, 3);
     EXPECT_EQ(Counts().refused, 0);
+}
+
+// A reader thread (a warm-up's worker, in a context of its own) loads what
+// the window's thread kept, but writes and counts nothing.
+TEST_F(ProgramCache, AReaderThreadLoadsKeptBinariesAndWritesNone) {
+    Build();
+    const std::string kept = File();
+    std::unique_ptr<Window> helper = window_->OpenHelper();
+    ASSERT_TRUE(helper);
+    bool keptBuilt = false, otherBuilt = false;
+    GLint keptLinked = 0;
+    std::thread([&] {
+        ASSERT_TRUE(helper->MakeCurrent());
+        ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
+        std::string error;
+        GlProgram a, b;
+        keptBuilt = a.Build("flat", kVertex, kFragment, &error);
+        if (keptBuilt) glGetProgramiv(a.id(), GL_LINK_STATUS, &keptLinked);
+        otherBuilt = b.Build("flat", kVertex, kOtherFragment, &error);
+        ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Window);
+        helper->ReleaseContext();
+    }).join();
+    EXPECT_TRUE(keptBuilt);
+    EXPECT_TRUE(keptLinked);
+    EXPECT_TRUE(otherBuilt);
+    EXPECT_FALSE(fs::exists(FileOf(kOtherFragment)));
+    EXPECT_EQ(File(), kept);
+    EXPECT_EQ(Counts().stored, 1);
+    EXPECT_EQ(Counts().loaded, 0);
+    // This thread still writes.
+    Build(kOtherFragment);
+    EXPECT_TRUE(fs::exists(FileOf(kOtherFragment)));
 }
 
 TEST_F(ProgramCache, AFileFromAnotherDriverIsRefusedAndReplaced) {
