@@ -1,8 +1,8 @@
 #include "engine/render/mesh_cache.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -32,6 +32,7 @@ void SphereAround(Each each, float centre[3], float& radius) {
     centre[0] = c.x, centre[1] = c.y, centre[2] = c.z;
     radius = std::sqrt(farthest);
 }
+
 // Whether the mesh is a closed surface wound one way throughout: every
 // edge (vertices at one place taken as one) met once in each direction.
 // Openings that add up to under 1% of the way round its bounds (the
