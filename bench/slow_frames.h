@@ -50,16 +50,17 @@ inline void ThreadSwitches(long& voluntary, long& involuntary) {
     involuntary = usage.ru_nivcsw;
 }
 
-// Each column's median over `frames`.
-inline FrameRecord MedianFrame(const std::vector<FrameRecord>& frames) {
+// Each column's value at `share` (0.5 the median) over `frames`.
+inline FrameRecord PercentileFrame(const std::vector<FrameRecord>& frames, double share) {
     FrameRecord m;
     if (frames.empty()) return m;
     const auto mid = [&](auto field) {
         std::vector<decltype(field(frames[0]))> v;
         v.reserve(frames.size());
         for (const FrameRecord& f : frames) v.push_back(field(f));
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        const auto at = v.begin() + static_cast<long>(share * static_cast<double>(v.size() - 1));
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
     };
     m.wholeMs = mid([](const FrameRecord& f) { return f.wholeMs; });
     m.simMs = mid([](const FrameRecord& f) { return f.simMs; });
@@ -83,7 +84,7 @@ inline FrameRecord MedianFrame(const std::vector<FrameRecord>& frames) {
 }
 
 // Prints the slowest 1% of `frames` (at least one), then each column's
-// median; `passNames` heads the pass columns when passes were timed.
+// median and 10th percentile; `passNames` heads the pass columns when passes were timed.
 inline void PrintSlowFrames(std::FILE* out, std::vector<FrameRecord> frames, const std::vector<std::string>& passNames) {
     if (frames.empty()) return;
     // Slow stretches of the run (the level's content there) show as
@@ -93,15 +94,18 @@ inline void PrintSlowFrames(std::FILE* out, std::vector<FrameRecord> frames, con
     for (size_t begin = 0; begin < frames.size(); begin += kWindow) {
         const size_t end = std::min(frames.size(), begin + kWindow);
         std::vector<FrameRecord> window(frames.begin() + static_cast<long>(begin), frames.begin() + static_cast<long>(end));
-        std::fprintf(out, " %.2f", MedianFrame(window).wholeMs);
+        std::fprintf(out, " %.2f", PercentileFrame(window, 0.5).wholeMs);
     }
     std::fprintf(out, "\n");
     std::sort(frames.begin(), frames.end(),
               [](const FrameRecord& a, const FrameRecord& b) { return a.wholeMs > b.wholeMs; });
     const size_t slow = std::max<size_t>(1, frames.size() / 100);
-    const FrameRecord median = MedianFrame(frames);
+    const FrameRecord median = PercentileFrame(frames, 0.5);
+    // On a busy machine the fastest frames are those that waited least:
+    // the nearest to the work itself.
+    const FrameRecord fast = PercentileFrame(frames, 0.1);
     std::fprintf(out,
-                 "slowest %zu of %zu frames, then the medians (ms; switches v/i; labels, allocations "
+                 "slowest %zu of %zu frames, then the medians and 10th percentiles (ms; switches v/i; labels, allocations "
                  "game/driver, effect vertices, interface batches, shadow caster triangles)\n",
                  slow, frames.size());
     std::fprintf(out, "%-7s %6s %6s %6s %6s %7s %6s %6s %7s %9s %6s %9s %6s %5s %7s", "frame", "whole", "sim",
@@ -129,6 +133,7 @@ inline void PrintSlowFrames(std::FILE* out, std::vector<FrameRecord> frames, con
     };
     for (size_t i = 0; i < slow; ++i) line(frames[i], nullptr);
     line(median, "median");
+    line(fast, "p10");
 }
 
 }  // namespace bench

@@ -259,6 +259,8 @@ void PhysicsWorld::AddCollider(Collider& collider) {
         RebuildCompound(*body);
     } else {
         MakeStandalone(collider);
+        // A mesh's ray grid is built as it joins, so no frame builds one at its first ray.
+        RayGridOf(collider);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/graphics/render_registry.h"
 #include "engine/graphics/shader.h"
+#include "engine/render/ground_noise.h"
 #include "engine/render/pass_timer.h"
 #include "engine/render/scene_shaders.h"
 #include "engine/render/texture_cache.h"
@@ -103,30 +104,6 @@ void FrustumPlanes(const glm::mat4& m, glm::vec4 planes[6]) {
 }
 
 // Smooth value noise tiling every `size` texels, the same on every run.
-std::vector<unsigned char> ValueNoise(int size) {
-    auto lattice = [size](int x, int y) {
-        uint32_t h = static_cast<uint32_t>((x & 15) * 374761393 + (y & 15) * 668265263);
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return static_cast<float>((h ^ (h >> 16)) & 0xffff) / 65535.0f;
-    };
-    const int cell = size / 16;
-    std::vector<unsigned char> rgba(static_cast<size_t>(size * size * 4));
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int gx = x / cell, gy = y / cell;
-            float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
-            fx = fx * fx * (3 - 2 * fx);
-            fy = fy * fy * (3 - 2 * fy);
-            const float top = lattice(gx, gy) + (lattice(gx + 1, gy) - lattice(gx, gy)) * fx;
-            const float bottom = lattice(gx, gy + 1) + (lattice(gx + 1, gy + 1) - lattice(gx, gy + 1)) * fx;
-            const auto v = static_cast<unsigned char>(std::clamp(top + (bottom - top) * fy, 0.0f, 1.0f) * 255.0f);
-            unsigned char* p = &rgba[static_cast<size_t>((y * size + x) * 4)];
-            p[0] = p[1] = p[2] = v;
-            p[3] = 255;
-        }
-    return rgba;
-}
-
 bool SphereInView(const glm::vec4 planes[6], glm::vec3 centre, float radius) {
     for (int i = 0; i < 6; ++i)
         if (glm::dot(glm::vec3(planes[i]), centre) + planes[i].w < -radius) return false;
@@ -236,8 +213,8 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
     glBindVertexArray(0);
-    const std::vector<unsigned char> noise = ValueNoise(64);
-    groundNoise_ = CreateTexture(64, 64, noise.data(), true);
+    const std::vector<unsigned char> noise = GroundNoise();
+    groundNoise_ = CreateTexture(kGroundNoiseSize, kGroundNoiseSize, noise.data(), true);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
 

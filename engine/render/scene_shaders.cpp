@@ -67,9 +67,10 @@ void main() {
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
-// uNoise holds smooth value noise that tiles every 64 texels: two lookups
-// at different scales give the ground its variation, far cheaper than
-// computing noise per pixel.
+// uNoise holds the ground's shade baked from value noise at two scales
+// (ground_noise.h), red the mix and green the coarse scale alone: one
+// lookup gives the ground its variation, far cheaper than computing noise
+// per pixel.
 const char* const kGroundFragment = R"(
 in vec3 vWorld;
 uniform sampler2D uNoise;
@@ -83,9 +84,9 @@ uniform vec3 uLight;
 out vec4 outColor;
 void main() {
     vec2 p = vWorld.xz;
-    float coarse = texture(uNoise, p * (0.15 / 64.0)).r;
-    float fine = texture(uNoise, p * (0.6 / 64.0) + vec2(0.37, 0.61)).r;
-    float t = coarse * 0.6 + fine * 0.4;
+    vec2 noise = texture(uNoise, p * (0.15 / 64.0)).rg;
+    float t = noise.r;
+    float coarse = noise.g;
 #if PATTERN == 2
     vec2 cell = abs(fract(p / 2.0) - 0.5);
     float joint = step(0.47, max(cell.x, cell.y));
