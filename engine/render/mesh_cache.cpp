@@ -1,7 +1,11 @@
 #include "engine/render/mesh_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
 
 #include "engine/render/gl.h"
 
@@ -27,6 +31,42 @@ void SphereAround(Each each, float centre[3], float& radius) {
     each([&](Vector3 p) { farthest = std::max(farthest, (p - c).sqrMagnitude()); });
     centre[0] = c.x, centre[1] = c.y, centre[2] = c.z;
     radius = std::sqrt(farthest);
+}
+
+// Whether the mesh is a closed surface wound one way throughout: every
+// edge (vertices at one place taken as one) met once in each direction.
+// Openings that add up to under 1% of the way round its bounds (the
+// pinched ends of a rounded shape) are allowed; a sheet, a strip or a
+// shell open on one side is not closed.
+bool IsClosed(const Mesh& mesh, float radius) {
+    // Vertices within a hundred-thousandth of the size of each other are one
+    // place (the two ends of a seam worked out by sine and cosine differ in
+    // their last bits).
+    const float cell = std::max(radius, 1e-3f) * 1e-5f;
+    auto place = [cell](Vector3 p) {
+        const auto q = [cell](float v) { return static_cast<int64_t>(std::llround(v / cell)); };
+        return std::array<int64_t, 3>{q(p.x), q(p.y), q(p.z)};
+    };
+    std::map<std::array<int64_t, 3>, uint32_t> places;  // a place's first vertex
+    std::vector<uint32_t> welded(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i)
+        welded[i] = places.try_emplace(place(mesh.vertices[i]), static_cast<uint32_t>(i)).first->second;
+    std::unordered_map<uint64_t, int> edges;  // directed edge: times met
+    edges.reserve(mesh.indices.size());
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = welded[mesh.indices[t + static_cast<size_t>(k)]];
+            const uint32_t b = welded[mesh.indices[t + static_cast<size_t>((k + 1) % 3)]];
+            if (a == b) continue;
+            if (++edges[static_cast<uint64_t>(a) << 32 | b] > 1) return false;  // wound both ways, or not a surface
+        }
+    float open = 0.0f;
+    for (const auto& [edge, count] : edges) {
+        const auto a = static_cast<uint32_t>(edge >> 32), b = static_cast<uint32_t>(edge);
+        if (edges.count(static_cast<uint64_t>(b) << 32 | a)) continue;
+        open += (mesh.vertices[a] - mesh.vertices[b]).magnitude();
+    }
+    return open <= 0.01f * 6.2831853f * radius;
 }
 }  // namespace
 
@@ -80,6 +120,7 @@ void MeshCache::Upload(const Mesh& mesh, Entry& e) {
     SphereAround([&](auto visit) {
         for (const Vector3& p : mesh.vertices) visit(p);
     }, e.gpu.centre, e.gpu.radius);
+    e.gpu.closed = IsClosed(mesh, e.gpu.radius);
     const bool clustered = e.gpu.radius > kClusteredRadius && mesh.triangleCount() > kClusterTriangles;
     const std::vector<uint32_t>& indices = clustered ? Cluster(mesh, e.gpu) : mesh.indices;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, e.gpu.ibo);

@@ -35,6 +35,9 @@ struct GpuMesh {
     float radius = 0.0f;
     // Empty for a mesh small enough to be drawn whole.
     std::vector<Cluster> clusters;
+    // A closed surface with its fronts outward: nothing of its inside can
+    // show, so its back faces may be left undrawn.
+    bool closed = false;
 };
 
 class MeshCache {

@@ -68,6 +68,11 @@ glm::mat4 LocalToWorld(const Transform& t) {
     return m;
 }
 
+// How much a matrix stretches a sphere at most: its longest axis.
+float LargestScale(const glm::mat4& m) {
+    return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
 bool IsUnlit(const Material* material) {
     return material && material->shader().compare(0, 5, "Unlit") == 0;
 }
@@ -363,6 +368,7 @@ void SceneRenderer::DrawWorld() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
+    facing_ = Facing::Both;
     glDisable(GL_BLEND);
     ++frameSerial_;  // every variant's frame uniforms are set afresh on first use
     litInUse_ = -1;
@@ -382,7 +388,22 @@ void SceneRenderer::DrawWorld() {
         i = j;
     }
     std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
-    for (const Run& run : runs_) DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
+    for (const Run& run : runs_) {
+        // Closed shapes show only their fronts: their backs need no setting
+        // up. Fronts wind clockwise; a mirroring scale turns them round.
+        Facing facing = Facing::Both;
+        if (opaque_[run.first].mesh->closed) {
+            int mirrored = 0;
+            for (uint32_t i = run.first; i < run.first + run.count; ++i)
+                mirrored += glm::determinant(glm::mat3(opaque_[i].model)) < 0.0f ? 1 : 0;
+            facing = mirrored == 0 ? Facing::Clockwise
+                     : mirrored == static_cast<int>(run.count) ? Facing::CounterClockwise
+                                                                : Facing::Both;
+        }
+        SetFacing(facing);
+        DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
+    }
+    SetFacing(Facing::Both);
     UnbindMesh();
     Mark(RenderPass::Opaque);
 
@@ -539,8 +560,7 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         if (color.a <= 0.0f) continue;
         const glm::mat4 model = LocalToWorld(*meshRenderer->transform());
         const glm::vec3 centre = glm::vec3(model * glm::vec4(gpu->centre[0], gpu->centre[1], gpu->centre[2], 1.0f));
-        const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
-                                      glm::length(glm::vec3(model[2]))});
+        const float scale = LargestScale(model);
         const float radius = gpu->radius * scale;
         const bool seeThrough = color.a < 0.999f;
         const bool inView =
@@ -583,8 +603,7 @@ void SceneRenderer::KeepCastersWithReceivers() {
             return;
         }
         const glm::mat4& m = d.model;
-        const float scale =
-            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        const float scale = LargestScale(m);
         for (const GpuMesh::Cluster& c : d.mesh->clusters)
             receivers_.push_back({glm::vec3(m * glm::vec4(c.centre[0], c.centre[1], c.centre[2], 1.0f)),
                                   c.radius * scale, d.renderer});
@@ -719,8 +738,7 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         // calls as their order allows.
         glUniform4fv(location, 4, instances_[first.instance].rows);
         const glm::mat4& m = first.model;
-        const float scale =
-            std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+        const float scale = LargestScale(m);
         const glm::vec3 eye = Vec(view_.position);
         // A single cluster left out between two drawn ones costs less drawn
         // than a call of its own.
@@ -770,6 +788,21 @@ void SceneRenderer::DrawRun(const MeshDraw& first, int count, bool depthOnly) {
         meshDraws_ += count;
         triangles_ += triangles;
     }
+}
+
+void SceneRenderer::SetFacing(Facing facing) {
+    if (facing == facing_) return;
+    if (facing == Facing::Both) {
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);  // as the other passes expect
+    } else {
+        if (facing_ == Facing::Both) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glFrontFace(facing == Facing::Clockwise ? GL_CW : GL_CCW);
+    }
+    facing_ = facing;
 }
 
 void SceneRenderer::UnbindMesh() {

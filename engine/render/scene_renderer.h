@@ -11,12 +11,16 @@
 //
 // Every enabled mesh renderer is drawn (material colour times renderer
 // colour, main texture with its offset and scale), unless it lies beyond
-// the draw distance or outside the view. Copies of one mesh with one
-// material are drawn together, instanced, in one call, the nearest such
-// run first. See-through ones come after the solid ones, far to near; then
-// trails as ribbons facing the camera and particles as soft spots, streaks
-// or glints. Shadow casters are chosen apart, in or out of view, by where
-// their shadow can fall.
+// the draw distance or outside the view, with the mesh's simplest level
+// of detail that suits its span of the picture. Copies of one mesh with
+// one material are drawn together, instanced, in one call, the nearest
+// such run first; of a large mesh only the clusters in view are drawn,
+// and of a closed one only the fronts. See-through ones come after the
+// solid ones, far to near; then trails as ribbons facing the camera and
+// particles as soft spots, streaks or glints. Shadow casters are chosen
+// apart, in or out of view, by whether their shadow can fall on something
+// drawn that takes it, each with the level of detail its span of the
+// shadow map suits.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
@@ -139,6 +143,9 @@ private:
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
     void UnbindMesh();
+    // Which faces the opaque pass draws: both, or the fronts as wound.
+    enum class Facing { Both, Clockwise, CounterClockwise };
+    void SetFacing(Facing facing);
     void BuildTrail(const TrailRenderer& trail, float now);
     void BuildParticles(const ParticleSystem& system);
     void BuildBlobShadows();
@@ -175,6 +182,7 @@ private:
     int litInUse_ = -1;  // the variant bound, -1 after another program
     const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
     unsigned boundVao_ = 0;
+    Facing facing_ = Facing::Both;
     struct {
         int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
             orthographic = -1;

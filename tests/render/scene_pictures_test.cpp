@@ -330,6 +330,26 @@ TEST_F(SceneTest, OnlyWhatShadesSomethingDrawnIsDrawnIntoTheShadowMap) {
     EXPECT_GT(AtScreen(shaded.x, shaded.y).brightness(), dark + 30) << "that shadow falls on the strip";
 }
 
+// From inside a closed box only its backs face the camera, and they are
+// not drawn, mirrored or not; an open sheet shows from either side.
+TEST_F(SceneTest, ClosedShapesShowOnlyTheirFrontsAndSheetsBothSides) {
+    MakeCamera({0, 0, 0}, {0, 0, 0});
+    MeshRenderer& box = MakeShape(Mesh::Box({10, 10, 10}), {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0});
+    Frames(1);
+    EXPECT_GT(Fraction(0, 0, kWidth, kHeight, IsSky), 0.99) << "its inside is not drawn";
+    box.transform()->SetLocalScale({-1, 1, 1});
+    Frames(1);
+    EXPECT_GT(Fraction(0, 0, kWidth, kHeight, IsSky), 0.99) << "nor a mirrored one's";
+    box.SetEnabled(false);
+    MeshRenderer& sheet = MakeShape(Mesh::Plane(4, 4), {0.8f, 0.8f, 0.8f, 1}, {0, 0, 3}, {90, 0, 0});
+    Frames(1);
+    EXPECT_EQ(Fraction(kWidth * 2 / 5, kHeight * 2 / 5, kWidth * 3 / 5, kHeight * 3 / 5, IsSky), 0.0);
+    sheet.transform()->SetEulerAngles({-90, 0, 0});
+    Frames(1);
+    EXPECT_EQ(Fraction(kWidth * 2 / 5, kHeight * 2 / 5, kWidth * 3 / 5, kHeight * 3 / 5, IsSky), 0.0)
+        << "its other side";
+}
+
 // A ground of 6400 triangles, the camera in its middle looking along it:
 // only the part ahead is drawn, and it still fills the view below the horizon.
 TEST_F(SceneTest, ALargeMeshDrawsOnlyThePartInView) {
