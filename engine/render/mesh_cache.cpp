@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <unordered_map>
 
 #include "engine/render/gl.h"
@@ -33,42 +32,50 @@ void SphereAround(Each each, float centre[3], float& radius) {
     radius = std::sqrt(farthest);
 }
 
+}  // namespace
+
 // Whether the mesh is a closed surface wound one way throughout: every
 // edge (vertices at one place taken as one) met once in each direction.
 // Openings that add up to under 1% of the way round its bounds (the
 // pinched ends of a rounded shape) are allowed; a sheet, a strip or a
 // shell open on one side is not closed.
-bool IsClosed(const Mesh& mesh, float radius) {
+bool MeshCache::IsClosed(const Mesh& mesh, float radius) {
     // Vertices within a hundred-thousandth of the size of each other are one
     // place (the two ends of a seam worked out by sine and cosine differ in
-    // their last bits).
+    // their last bits). Sorted scratch lists, not maps: a mesh first seen
+    // mid-level is uploaded inside a frame.
     const float cell = std::max(radius, 1e-3f) * 1e-5f;
     auto place = [cell](Vector3 p) {
         const auto q = [cell](float v) { return static_cast<int64_t>(std::llround(v / cell)); };
         return std::array<int64_t, 3>{q(p.x), q(p.y), q(p.z)};
     };
-    std::map<std::array<int64_t, 3>, uint32_t> places;  // a place's first vertex
-    std::vector<uint32_t> welded(mesh.vertices.size());
-    for (size_t i = 0; i < mesh.vertices.size(); ++i)
-        welded[i] = places.try_emplace(place(mesh.vertices[i]), static_cast<uint32_t>(i)).first->second;
-    std::unordered_map<uint64_t, int> edges;  // directed edge: times met
-    edges.reserve(mesh.indices.size());
+    const size_t n = mesh.vertices.size();
+    places_.resize(n);
+    for (size_t i = 0; i < n; ++i) places_[i] = {place(mesh.vertices[i]), static_cast<uint32_t>(i)};
+    std::sort(places_.begin(), places_.end());
+    welded_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        // A place's first vertex stands for all of it.
+        const bool first = i == 0 || places_[i].first != places_[i - 1].first;
+        welded_[places_[i].second] = first ? places_[i].second : welded_[places_[i - 1].second];
+    }
+    edges_.clear();  // directed edges
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3)
         for (int k = 0; k < 3; ++k) {
-            const uint32_t a = welded[mesh.indices[t + static_cast<size_t>(k)]];
-            const uint32_t b = welded[mesh.indices[t + static_cast<size_t>((k + 1) % 3)]];
-            if (a == b) continue;
-            if (++edges[static_cast<uint64_t>(a) << 32 | b] > 1) return false;  // wound both ways, or not a surface
+            const uint32_t a = welded_[mesh.indices[t + static_cast<size_t>(k)]];
+            const uint32_t b = welded_[mesh.indices[t + static_cast<size_t>((k + 1) % 3)]];
+            if (a != b) edges_.push_back(static_cast<uint64_t>(a) << 32 | b);
         }
+    std::sort(edges_.begin(), edges_.end());
+    if (std::adjacent_find(edges_.begin(), edges_.end()) != edges_.end()) return false;  // wound both ways, or not a surface
     float open = 0.0f;
-    for (const auto& [edge, count] : edges) {
+    for (const uint64_t edge : edges_) {
         const auto a = static_cast<uint32_t>(edge >> 32), b = static_cast<uint32_t>(edge);
-        if (edges.count(static_cast<uint64_t>(b) << 32 | a)) continue;
+        if (std::binary_search(edges_.begin(), edges_.end(), static_cast<uint64_t>(b) << 32 | a)) continue;
         open += (mesh.vertices[a] - mesh.vertices[b]).magnitude();
     }
     return open <= 0.01f * 6.2831853f * radius;
 }
-}  // namespace
 
 MeshCache::~MeshCache() {
     for (auto& [mesh, entry] : entries_) Release(entry);
@@ -150,6 +157,7 @@ const std::vector<uint32_t>& MeshCache::Cluster(const Mesh& mesh, GpuMesh& gpu) 
         order_[t] = t;
     }
     clustered_.clear();
+    gpu.clusters.reserve(2 * (triangles / static_cast<uint32_t>(kClusterTriangles) + 1));
     auto split = [&](auto& self, uint32_t begin, uint32_t end) -> void {
         if (end - begin > static_cast<uint32_t>(kClusterTriangles)) {
             Vector3 low = centroids_[order_[begin]], high = low;

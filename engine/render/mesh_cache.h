@@ -5,9 +5,11 @@
 // to reuse a freed one's memory is uploaded afresh rather than drawn with
 // stale geometry, and nothing reads the arrays of an unchanged mesh.
 // Entries not drawn for a while are released.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math/vector3.h"
@@ -68,11 +70,16 @@ private:
     // Fills `gpu`'s clusters; the mesh's indices in cluster order.
     const std::vector<uint32_t>& Cluster(const Mesh& mesh, GpuMesh& gpu);
     static void Release(Entry& entry);
+    // Whether the mesh is a closed surface wound one way throughout.
+    bool IsClosed(const Mesh& mesh, float radius);
 
     std::unordered_map<const Mesh*, Entry> entries_;
     std::vector<float> interleaved_;
     std::vector<Vector3> centroids_;
     std::vector<uint32_t> order_, clustered_;
+    std::vector<std::pair<std::array<int64_t, 3>, uint32_t>> places_;  // IsClosed's scratch
+    std::vector<uint32_t> welded_;
+    std::vector<uint64_t> edges_;
     long long frame_ = 0;
     long long uploads_ = 0;
 };
