@@ -68,6 +68,12 @@ glm::mat4 LocalToWorld(const Transform& t) {
     return m;
 }
 
+// How far and which way a shadow is taken to reach from what casts it.
+glm::vec3 ShadowSweep(glm::vec3 sunDirection) {
+    const float length = glm::length(sunDirection);
+    return length > 1e-6f ? sunDirection * (kShadowLength / length) : glm::vec3(0);
+}
+
 // How much a matrix stretches a sphere at most: its longest axis.
 float LargestScale(const glm::mat4& m) {
     return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
@@ -543,8 +549,7 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
     const RenderRegistry* registry = Runtime::Current().FindService<RenderRegistry>();
     if (!registry) return;
     const glm::vec3 eye = Vec(view_.position);
-    const float sunLength = glm::length(lighting_.direction);
-    const glm::vec3 shadowReach = sunLength > 1e-6f ? lighting_.direction * (kShadowLength / sunLength) : glm::vec3(0);
+    const glm::vec3 shadowReach = ShadowSweep(lighting_.direction);
     for (const Renderer* r : registry->renderers()) {
         if (!r || !r->isActiveAndEnabled()) continue;
         if (const auto* trail = dynamic_cast<const TrailRenderer*>(r)) {
@@ -610,8 +615,7 @@ void SceneRenderer::KeepCastersWithReceivers() {
     };
     for (const MeshDraw& d : opaque_) receive(d);
     for (const MeshDraw& d : transparent_) receive(d);
-    const float sunLength = glm::length(lighting_.direction);
-    const glm::vec3 reach = sunLength > 1e-6f ? lighting_.direction * (kShadowLength / sunLength) : glm::vec3(0);
+    const glm::vec3 reach = ShadowSweep(lighting_.direction);
     const float reachSquared = glm::dot(reach, reach);
     // A caster's shadow lies in the capsule its sphere sweeps along the
     // light; it shows only where that meets something that takes it.
