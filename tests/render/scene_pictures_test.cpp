@@ -399,6 +399,23 @@ TEST_F(SceneTest, ClosedShapesShowOnlyTheirFrontsAndSheetsBothSides) {
         << "its other side";
 }
 
+// The rider's tubes are closed at both ends with their fronts outward, so
+// their backs are left undrawn; a cap wound inward leaves a shape open.
+TEST_F(SceneTest, TheRidersBodyPartsAreClosedShapesAtEveryLevelOfDetail) {
+    MeshCache& cache = renderer_->scene().meshes();
+    for (const char* name :
+         {"SkaterUpperArm", "SkaterForearm", "SkaterThigh", "SkaterShin", "SkaterShoe", "SkaterTorso", "SkaterHips"}) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<const Mesh> mesh = Mesh::Load(name);
+        ASSERT_NE(mesh, nullptr);
+        const GpuMesh* gpu = cache.Get(*mesh);
+        ASSERT_NE(gpu, nullptr);
+        EXPECT_TRUE(gpu->closed);
+        ASSERT_FALSE(mesh->lods.empty());
+        for (const MeshLod& lod : mesh->lods) EXPECT_TRUE(cache.Get(*lod.mesh)->closed);
+    }
+}
+
 // A ground of 6400 triangles, the camera in its middle looking along it:
 // only the part ahead is drawn, and it still fills the view below the horizon.
 TEST_F(SceneTest, ALargeMeshDrawsOnlyThePartInView) {
