@@ -104,7 +104,6 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     // and the unlit one, the shadow map, the default ground, the sky,
     // sprites and glyphs in the interface and its untextured parts.
     PipelineWarmup::Counts counts = warmup.counts();
-    EXPECT_EQ(counts.workers, 2);
     // Sky, 5 grounds, 6 lit variants, shadow, effects, the interface's
     // two and the picture copy.
     EXPECT_EQ(counts.programs, 17);
@@ -117,6 +116,8 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     warmup.Finish();
     warmup.WaitForAll();
     counts = warmup.counts();
+    // The helpers open on a thread of their own: all there by now.
+    EXPECT_EQ(counts.workers, 2);
     EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 1 + 1 + 4 + 1 + 2);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_EQ(counts.replayed, 9);
