@@ -492,7 +492,7 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
         // then the first frame's other states, then the later ones.
         queueFirstFrame(true);
         for (size_t i = sources_.size(); i-- > 0;)
-            if (!firstFrame(i)) jobs_.push_back({i, 0, true, true});
+            if (!firstFrame(i)) jobs_.push_back({i, 0, false, true});
         queueFirstFrame(false);
         for (size_t i = 0; i < sources_.size(); ++i)
             for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
