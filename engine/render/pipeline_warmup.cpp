@@ -449,7 +449,9 @@ int PipelineWarmup::WorkersForThisMachine(int most) {
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
 #endif
-    return std::clamp(cores - 2, 1, std::max(1, most));
+    // One a core: while they compile, the game's thread and the window's
+    // mostly wait for them.
+    return std::clamp(cores, 1, std::max(1, most));
 }
 
 void PipelineWarmup::Start(int workers, OpenContext open) {

@@ -79,8 +79,8 @@ public:
     // gone); later work starts at once.
     void WaitForAll();
 
-    // Workers for this machine: leaves a core for the game and one for
-    // the driver's own threads, at most `most`.
+    // Workers for this machine: one for each core the process may run on
+    // (the starting threads mostly wait for them), at most `most`.
     static int WorkersForThisMachine(int most = 6);
 
     struct Counts {
