@@ -12,6 +12,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/convex_pair_algorithm.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/mesh_contact_algorithm.h"
 #include "engine/physics/physics.h"
@@ -158,6 +159,8 @@ PhysicsWorld::PhysicsWorld()
       world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
     if (!RegisterMeshContacts(*dispatcher_)) Log::Error("PhysicsWorld: mesh contacts left to Bullet's own algorithm");
+    convexPairs_ = RegisterConvexPairs(*dispatcher_);
+    if (!convexPairs_) Log::Error("PhysicsWorld: convex pairs left to Bullet's own algorithm");
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));

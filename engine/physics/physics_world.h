@@ -17,6 +17,7 @@
 #include "engine/physics/ray_targets.h"
 
 class btBroadphaseInterface;
+class btCollisionAlgorithmCreateFunc;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -121,6 +122,7 @@ private:
 
     MeshShapeCache meshShapes_;  // outlives every collision object below
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> convexPairs_;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
