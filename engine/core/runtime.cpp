@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
+#include "engine/core/background_worker.h"
+#include "engine/core/children_ahead.h"
 #include "engine/core/component.h"
 #include "engine/core/deferred_children.h"
 #include "engine/core/game_object.h"
@@ -63,6 +65,7 @@ Runtime::Runtime() : previous_(g_current) {
 }
 
 Runtime::~Runtime() {
+    ahead_.clear();  // work not started is dropped; work under way keeps what it needs
     routines_.StopEverything();
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)
@@ -272,6 +275,15 @@ void Runtime::Activate(GameObject& root) {
 void Runtime::BuildDeferredChildren(GameObject& owner) {
     if (!owner.deferred_) return;
     const std::unique_ptr<DeferredChildren> deferred = std::move(owner.deferred_);
+    auto prepared = std::find_if(ahead_.begin(), ahead_.end(), [&deferred](const auto& a) {
+        return a->scene() == deferred->scene.get() && a->owner() == deferred->entry;
+    });
+    if (prepared != ahead_.end()) {
+        const std::unique_ptr<ChildrenAhead> ahead = std::move(*prepared);
+        ahead_.erase(prepared);
+        ahead->job().Finish();  // waits for the worker, or does the work here if it has not begun
+        ahead->Install(*this);
+    }
     const size_t first = objects_.size();
     const std::string error = SceneLoader::BuildDeferred(*this, owner, *deferred);
     if (!error.empty()) Log::Error(error);
@@ -285,6 +297,21 @@ void Runtime::BuildDeferredChildren(GameObject& owner) {
     const auto builtEnd = std::rotate(ownerAt + 1, begin + static_cast<long>(first), objects_.end());
     if (owner.live_)
         for (auto it = ownerAt + 1; it != builtEnd; ++it) (*it)->live_ = true;
+}
+
+bool Runtime::PrepareAhead(GameObject& owner) {
+    const DeferredChildren* deferred = owner.deferred_.get();
+    if (!deferred || !BackgroundWorker::Available()) return false;
+    for (const auto& a : ahead_)
+        if (a->scene() == deferred->scene.get() && a->owner() == deferred->entry) return true;
+    constexpr size_t kKept = 2;
+    if (ahead_.size() >= kKept) ahead_.erase(ahead_.begin());
+    const Transform& frame = *owner.transform();
+    const AheadPose pose{frame.position(), frame.rotation(), frame.lossyScale()};
+    ahead_.push_back(std::make_unique<ChildrenAhead>(deferred->scene, *deferred->entry, pose));
+    if (BackgroundWorker::Submit(ahead_.back()->sharedJob())) return true;
+    ahead_.pop_back();
+    return false;
 }
 
 const std::vector<std::unique_ptr<GameObject>>& Runtime::objects() const {
