@@ -58,6 +58,7 @@ public:
             }
         }
         queue_.push_back(job);
+        job->submitted_ = true;
         wake_.notify_one();
         return true;
 #else
@@ -143,6 +144,11 @@ bool BackgroundJob::Drop() {
     std::lock_guard lock(JobLock());
     if (state_ == State::kWaiting) state_ = State::kDropped;
     return state_ == State::kDropped;
+}
+
+bool BackgroundJob::submitted() const {
+    std::lock_guard lock(JobLock());
+    return submitted_;
 }
 
 bool BackgroundJob::ran() const {

@@ -34,6 +34,8 @@ public:
     bool Drop();
     // Whether the work ran to its end (on either thread). False after Drop.
     bool ran() const;
+    // Whether it was handed to the worker.
+    bool submitted() const;
 
 private:
     friend class BackgroundWorkerThread;
@@ -43,6 +45,7 @@ private:
 
     std::function<void()> work_;
     State state_ = State::kWaiting;
+    bool submitted_ = false;
 };
 
 namespace BackgroundWorker {

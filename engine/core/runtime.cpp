@@ -140,6 +140,16 @@ void Runtime::Tick(double realSeconds) {
         ProcessDestroyQueue();
     }
     CompactComponents();
+    if (aheadHeldFrames_ > 0 && --aheadHeldFrames_ == 0) SubmitAhead();
+}
+
+void Runtime::SubmitAhead() {
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        if ((*it)->job().submitted() || BackgroundWorker::Submit((*it)->sharedJob()))
+            ++it;
+        else
+            it = ahead_.erase(it);  // no worker after all: built in place when needed
+    }
 }
 
 void Runtime::RunFixedSteps() {
@@ -309,6 +319,7 @@ bool Runtime::PrepareAhead(GameObject& owner) {
     const Transform& frame = *owner.transform();
     const AheadPose pose{frame.position(), frame.rotation(), frame.lossyScale()};
     ahead_.push_back(std::make_unique<ChildrenAhead>(deferred->scene, *deferred->entry, pose));
+    if (aheadHeldFrames_ > 0) return true;  // handed over once the load is done
     if (BackgroundWorker::Submit(ahead_.back()->sharedJob())) return true;
     ahead_.pop_back();
     return false;
@@ -482,6 +493,9 @@ bool Runtime::LoadSceneNow(int buildIndex) { return PerformLoad(buildIndex, {});
 bool Runtime::LoadSceneNow(std::string_view name) { return PerformLoad(-1, std::string(name)); }
 
 bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
+    // The worker would only contend with the load (and the Start hooks of
+    // its first frame) for the allocator: work asked for now waits.
+    aheadHeldFrames_ = kAheadHeldFrames;
     std::string name = requestedName;
     if (name.empty()) {
         const auto& list = buildList();

@@ -159,6 +159,7 @@ private:
     void DestroyComponentNow(Component& component);
     void CompactComponents();
     bool PerformLoad(int buildIndex, const std::string& name);
+    void SubmitAhead();
     int ResolveBuildIndex(std::string_view name);
 
     TimeState time_;
@@ -184,6 +185,8 @@ private:
     struct ParsedScene;
     std::vector<std::unique_ptr<ParsedScene>> parsedScenes_;
     std::vector<std::unique_ptr<ChildrenAhead>> ahead_;  // oldest first
+    static constexpr int kAheadHeldFrames = 2;
+    int aheadHeldFrames_ = 0;  // frames until preparations asked for during a load go to the worker
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;
