@@ -1,6 +1,7 @@
 #include "engine/core/json_reader.h"
 
 #include "engine/core/scene_json.h"
+#include "engine/core/scene_read_ahead.h"
 
 #include <array>
 #include <bit>
@@ -120,29 +121,25 @@ inline bool ScanNumber(const char*& p, const char* end, ScannedNumber& out) {
     if (negative) ++q;
     if (q == end || !IsDigit(*q)) return false;
     // The value is mantissa * 10^exponent while there are at most 19
-    // significant digits (so the mantissa cannot overflow).
+    // digits after the leading zero (so the mantissa cannot overflow);
+    // longer spellings are left to from_chars.
     std::uint64_t mantissa = 0;
-    int significant = 0, exponent = 0;
+    int digits = 0, exponent = 0;
     bool whole = true;
     if (*q == '0') {
         ++q;
     } else {
-        for (; q != end && IsDigit(*q); ++q) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-            ++significant;
-            if (significant > 19) break;
-        }
-        if (significant > 19) q = DigitsEnd(q, end);
+        const char* first = q;
+        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        digits = static_cast<int>(q - first);
     }
     if (q != end && *q == '.') {
         whole = false;
         if (++q == end || !IsDigit(*q)) return false;
-        for (; q != end && IsDigit(*q); ++q) {
-            if (significant > 19) continue;
-            if (mantissa != 0 || *q != '0') ++significant;
-            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-            --exponent;
-        }
+        const char* first = q;
+        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        exponent = -static_cast<int>(q - first);
+        digits -= exponent;
     }
     if (q != end && (*q == 'e' || *q == 'E')) {
         whole = false;
@@ -156,7 +153,7 @@ inline bool ScanNumber(const char*& p, const char* end, ScannedNumber& out) {
         exponent += down ? -e : e;
     }
     p = q;
-    if (significant <= 19) {
+    if (digits <= 19) {
         if (whole) {
             // Nineteen digits always fit 64 bits; a negative one beyond
             // 2^63 is read as floating, as Json::parse does.
@@ -360,13 +357,7 @@ public:
     // Pieces of a value, for JsonScanner.
     const char* position() const { return p_; }
     void Space() { SkipSpace(); }
-    bool AtEnd() const { return p_ == end_; }
-    bool TakeChar(char c) { return p_ != end_ && *p_ == c && (++p_, true); }
     bool TakeString(std::string& out) { return p_ != end_ && *p_ == '"' && String(out); }
-    bool TakeNumber(Json& out) {
-        if (p_ == end_ || !(*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return false;
-        return Number(out);
-    }
 
 private:
     void SkipSpace() { p_ = SkipGap(p_, end_); }
@@ -612,7 +603,7 @@ private:
 
 }  // namespace
 
-bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
+bool detail::ReadSceneJsonNow(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
     skipped.clear();
     Json value;
     if (!PlainReader(text, &skipped).Read(value)) {
@@ -621,6 +612,14 @@ bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped
     }
     out = std::move(value);
     return true;
+}
+
+bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
+    if (const std::optional<bool> read = detail::SceneReadAhead(text, out, skipped)) {
+        if (!*read) skipped.clear();
+        return *read;
+    }
+    return detail::ReadSceneJsonNow(text, out, skipped);
 }
 
 namespace {
@@ -639,16 +638,24 @@ bool ReadAt(const char*& p, const char* end, Read read) {
 JsonScanner::JsonScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
 bool JsonScanner::Next(char c) {
-    return ReadAt(p_, end_, [c](PlainReader& r) { return r.TakeChar(c); });
+    p_ = SkipGap(p_, end_);
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
 }
 bool JsonScanner::String(std::string& out) {
     return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeString(out); });
 }
 bool JsonScanner::Number(Json& out) {
-    return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeNumber(out); });
+    p_ = SkipGap(p_, end_);
+    ScannedNumber number;
+    if (p_ == end_ || !(*p_ == '-' || IsDigit(*p_)) || !ScanNumber(p_, end_, number)) return false;
+    Store(number, out);
+    return true;
 }
 bool JsonScanner::AtEnd() {
-    return ReadAt(p_, end_, [](PlainReader& r) { return r.AtEnd(); });
+    p_ = SkipGap(p_, end_);
+    return p_ == end_;
 }
 
 Json ReadJson(std::string_view text) {
