@@ -19,6 +19,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/dynamics_world.h"
 #include "engine/physics/mesh_ray_grid.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"

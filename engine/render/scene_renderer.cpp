@@ -12,6 +12,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/camera_rig_service.h"
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/fx/particle_service.h"
@@ -41,6 +42,9 @@ constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
 // How far along the light a shadow is taken to reach from what casts it.
 constexpr float kShadowLength = 20.0f;
+// How far past a level of detail's threshold (a share of it) a mesh's
+// span must go before the level changes.
+constexpr float kDetailMargin = 0.2f;
 // Meshes bigger than this (road ribbons, the ground) receive shadows but
 // cast none: they lie flat under everything else.
 constexpr float kLargestCaster = 40.0f;
@@ -124,6 +128,15 @@ bool SweptSphereInView(const glm::vec4 planes[6], glm::vec3 a, glm::vec3 b, floa
         if (glm::dot(n, a) + planes[i].w < -radius && glm::dot(n, b) + planes[i].w < -radius) return false;
     }
     return true;
+}
+
+// libepoxy looks an entry point up on its first call, allocating as it
+// does so: those a warm frame may call for the first time (freeing a mesh
+// no longer drawn) are called here, with nothing to do.
+void ResolveRareEntryPoints() {
+    glDeleteBuffers(0, nullptr);
+    glDeleteVertexArrays(0, nullptr);
+    glDeleteTextures(0, nullptr);
 }
 
 }  // namespace
@@ -223,6 +236,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     groundNoise_ = CreateTexture(kGroundNoiseSize, kGroundNoiseSize, noise.data(), true);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
+    ResolveRareEntryPoints();
 
     opaque_.reserve(1024);
     casters_.reserve(1024);
@@ -307,6 +321,7 @@ void SceneRenderer::DrawShadows(int width, int height) {
         meshes_.EndFrame();
         return;
     }
+    if (!prepared_ || runtime.activeScene().handle != preparedScene_) PrepareScene(runtime);
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
     const Environment* environment = registry ? registry->environment() : nullptr;
     environment_ = environment;
@@ -470,6 +485,15 @@ void SceneRenderer::DrawWorld() {
     meshes_.EndFrame();
 }
 
+void SceneRenderer::PrepareScene(const Runtime& runtime) {
+    prepared_ = true;
+    preparedScene_ = runtime.activeScene().handle;
+    meshes_.ForgetPrepared();
+    for (const auto& object : runtime.objects())
+        if (const MeshRenderer* r = object ? object->GetComponent<MeshRenderer>() : nullptr; r && r->mesh())
+            meshes_.Prepare(*r->mesh());
+}
+
 void SceneRenderer::Mark(RenderPass pass) {
     if (passTimer_) passTimer_->Mark(pass);
 }
@@ -582,18 +606,20 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         MeshDraw draw{meshRenderer, gpu,   material, color, Vector3::Dot(offset, view_.forward),
                       model,        0,     centre,   radius};
         const Mesh& mesh = *meshRenderer->mesh();
+        MeshRenderer::DrawnDetail& drawn = meshRenderer->drawnDetail();
+        if (drawn.mesh != &mesh) drawn = {&mesh, -1, -1};
         if (inView) {
             // How much of the view's height the bounds span.
             const float share = view_.orthographic
                                     ? radius * view_.projection[1][1]
                                     : radius * view_.projection[1][1] / std::max(glm::length(centre - eye), 1e-3f);
-            draw.mesh = Detail(mesh, gpu, share);
+            draw.mesh = Detail(mesh, gpu, share, drawn.view);
             (seeThrough ? transparent_ : opaque_).push_back(draw);
         }
         if (caster) {
             // Against the map's whole side: a soft, part-strength shadow
             // reads the same a level coarser than the view would take.
-            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()));
+            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()), drawn.shadow);
             casters_.push_back(draw);
         }
     }
@@ -634,13 +660,19 @@ void SceneRenderer::KeepCastersWithReceivers() {
                    casters_.end());
 }
 
-const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share) {
-    const Mesh* chosen = nullptr;
-    for (const MeshLod& lod : mesh.lods) {
-        if (!lod.mesh || !(share < lod.screenHeight)) break;
-        chosen = lod.mesh.get();
-    }
-    const GpuMesh* gpu = chosen ? meshes_.Get(*chosen) : nullptr;
+const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share, int8_t& level) {
+    // The level each threshold picks with the thresholds scaled by `k`.
+    auto levelAt = [&](float k) {
+        int chosen = 0;
+        for (const MeshLod& lod : mesh.lods) {
+            if (!lod.mesh || !(share < lod.screenHeight * k)) break;
+            ++chosen;
+        }
+        return chosen;
+    };
+    const int finest = levelAt(1.0f - kDetailMargin), coarsest = levelAt(1.0f + kDetailMargin);
+    level = static_cast<int8_t>(level < 0 ? levelAt(1.0f) : std::clamp<int>(level, finest, coarsest));
+    const GpuMesh* gpu = level > 0 ? meshes_.Get(*mesh.lods[static_cast<size_t>(level) - 1].mesh) : nullptr;
     return gpu ? gpu : full;
 }
 
