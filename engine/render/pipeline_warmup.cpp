@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -482,20 +481,21 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
             const std::vector<Step> steps = StepsOf(PassOf(sources_[i].name), sources_[i].fragment);
             return std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.firstFrame; });
         };
-        const auto queueFirstFrame = [&](bool lit) {
-            for (size_t i = 0; i < sources_.size(); ++i)
-                if ((PassOf(sources_[i].name) == Pass::Lit) == lit)
-                    for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
-                        if (step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), true});
+        const auto queueFirstFrame = [&](size_t i) {
+            for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
+                if (step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), true});
         };
-        // The lit variants compile longest: they go first. Then the rest
-        // are kept for the window's thread (quick, and in the order
-        // opposite to the renderer's, so it soon finds the rest kept),
-        // then the first frame's other states, then the later ones.
-        queueFirstFrame(true);
+        // The lit variants compile longest, the more they do the longer:
+        // they go first, the fullest (last) first. Then the rest are kept
+        // for the window's thread (quick, and in the order opposite to the
+        // renderer's, so it soon finds the rest kept), then the first
+        // frame's other states, then the later ones.
+        for (size_t i = sources_.size(); i-- > 0;)
+            if (PassOf(sources_[i].name) == Pass::Lit) queueFirstFrame(i);
         for (size_t i = sources_.size(); i-- > 0;)
             if (!firstFrame(i)) jobs_.push_back({i, 0, false, true});
-        queueFirstFrame(false);
+        for (size_t i = 0; i < sources_.size(); ++i)
+            if (PassOf(sources_[i].name) != Pass::Lit) queueFirstFrame(i);
         for (size_t i = 0; i < sources_.size(); ++i)
             for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
                 if (!step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), false});
