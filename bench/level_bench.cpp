@@ -24,6 +24,11 @@
 //                       runtime (reading and preparing the file included)
 //                       and a reload of the same file, as each attempt
 //                       does (the old scene's teardown included)
+//   BM_ReadGameScene    reading the game scene's text alone, nothing built:
+//                       preparing it as the first load does (inactive
+//                       levels left as checked text), then reading every
+//                       level's children as its first activation does,
+//                       and freeing it all
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,7 @@
 #include "engine/core/background_worker.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
@@ -371,5 +378,32 @@ void BM_SceneLoad(benchmark::State& state) {
     state.counters["reload_ms"] = reload / n * 1e3;
 }
 BENCHMARK(BM_SceneLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGameScene(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto text = engine::Assets::ReadText("scenes/Game.json");
+    if (!text) return state.SkipWithError("no game scene");
+    double prepare = 0.0, children = 0.0, release = 0.0;
+    size_t levels = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto scene = std::make_unique<const engine::PreparedScene>(*text);
+        const auto prepared = Clock::now();
+        levels = 0;
+        for (const engine::Json& entry : scene->description()["objects"])
+            if (scene->Skipped(entry)) levels += scene->ChildrenOf(entry)->size() > 0;
+        const auto read = Clock::now();
+        scene.reset();
+        release += std::chrono::duration<double>(Clock::now() - read).count();
+        children += std::chrono::duration<double>(read - prepared).count();
+        prepare += std::chrono::duration<double>(prepared - start).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["prepare_ms"] = prepare / n * 1e3;
+    state.counters["level_children_ms"] = children / n * 1e3;
+    state.counters["release_ms"] = release / n * 1e3;
+    state.counters["levels"] = static_cast<double>(levels);
+}
+BENCHMARK(BM_ReadGameScene)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

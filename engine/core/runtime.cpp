@@ -80,13 +80,24 @@ Runtime::~Runtime() {
 Runtime& Runtime::Current() { return *g_current; }
 bool Runtime::HasCurrent() { return g_current != nullptr; }
 
-void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
+namespace {
+// Logs the exception being handled, which a hook of `component` threw.
+[[gnu::noinline]] void LogHookException(Component& component) {
     try {
-        (component.*hook)();
+        throw;
     } catch (const std::exception& e) {
         Log::Exception(e, &component);
     } catch (...) {
         Log::Exception("unknown exception in a hook", &component);
+    }
+}
+}  // namespace
+
+void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
+    try {
+        (component.*hook)();
+    } catch (...) {
+        LogHookException(component);
     }
 }
 
@@ -193,8 +204,13 @@ void Runtime::RunHook(void (Component::*hook)(), int list) {
     const size_t count = hooked.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = hooked[i];
-        if (c && c->started_ && !c->destroyed_ && c->enabled_ && c->gameObject_->activeInHierarchy())
-            Dispatch(hook, *c);
+        if (!c || !c->started_ || c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy()) continue;
+        // Dispatch, in the loop: most of a frame's calls come this way.
+        try {
+            (c->*hook)();
+        } catch (...) {
+            LogHookException(*c);
+        }
     }
 }
 
