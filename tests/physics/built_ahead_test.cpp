@@ -237,6 +237,21 @@ TEST_F(RoadsBuiltAhead, AFaultAheadIsReportedAsInPlace) {
     }
 }
 
+// A preparation never used goes with its runtime, queued, under way or
+// done, and the worker goes on serving the next.
+TEST_F(RoadsBuiltAhead, APreparationNeverUsedIsLetGoWithItsRuntime) {
+    BackgroundWorker::SetMode(BackgroundWorker::Mode::kAlways);
+    for (int drained = 0; drained < 2; ++drained) {
+        {
+            Runtime runtime;
+            const LoadedLevel loaded = Load(runtime, LevelText(81.0f + static_cast<float>(drained)));
+            ASSERT_TRUE(runtime.PrepareAhead(*loaded.level));
+            if (drained) DrainWorker();
+        }
+        DrainWorker();
+    }
+}
+
 // Asked for while a scene loads (as a level's Awake does), a preparation
 // waits until the load and its first frame are over: until then the
 // worker would only contend with them. The worker then builds it, and its
