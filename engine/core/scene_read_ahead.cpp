@@ -65,12 +65,21 @@ public:
         reading_ = std::make_unique<Reading>();
         reading_->name = std::string(name);
         done_ = false;
-        worker_ = std::thread([this, reading = reading_.get()] {
-            Read(*reading);
-            std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            worker_ = std::thread([this, reading = reading_.get()] {
+                try {
+                    Read(*reading);
+                } catch (const std::exception&) {  // out of memory: the load reads for itself
+                    reading->text.reset();
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+                doneChanged_.notify_all();
+            });
+        } catch (const std::system_error&) {  // no thread to be had: every load reads for itself
+            reading_.reset();
             done_ = true;
-            doneChanged_.notify_all();
-        });
+        }
     }
 
     std::optional<std::string> Text(std::string_view name, const fs::path& path) {
