@@ -56,8 +56,11 @@ void LanesNear(float lateral, float reach, int& first, int& last) {
     const double lo = (static_cast<double>(lateral) - reach - slack) / Autopilot::kLaneStep + kMiddleLane;
     const double hi = (static_cast<double>(lateral) + reach + slack) / Autopilot::kLaneStep + kMiddleLane;
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;
-    first = std::max(first, static_cast<int>(std::ceil(std::clamp(lo, -1.0, 64.0))));
-    last = std::min(last, static_cast<int>(std::floor(std::clamp(hi, -1.0, 64.0))));
+    // Ceiling and floor of numbers this small, without the library calls.
+    const double up = std::clamp(lo, -1.0, 64.0), down = std::clamp(hi, -1.0, 64.0);
+    const int upCut = static_cast<int>(up), downCut = static_cast<int>(down);
+    first = std::max(first, upCut < up ? upCut + 1 : upCut);
+    last = std::min(last, downCut > down ? downCut - 1 : downCut);
 }
 
 using LaneCosts = std::array<float, Autopilot::kLaneCount>;

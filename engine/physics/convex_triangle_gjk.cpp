@@ -2,6 +2,8 @@
 
 #include "engine/physics/voronoi_simplex.h"
 
+#include <cstring>
+
 // Bullet's, settable by its users: below it a degenerate search is
 // checked for penetration.
 extern btScalar gGjkEpaPenetrationTolerance;
@@ -14,6 +16,9 @@ namespace {
 constexpr btScalar kRelError2 = btScalar(1.0e-6);
 // Bullet's bound on the search's steps, against invalid input.
 constexpr int kMaxIterations = 1000;
+// Beyond these the shortcut of FarApart is not taken.
+constexpr btScalar kHugeSquared = 1e30f;
+constexpr btScalar kFarthest = 1000.0f;
 
 // ------------------------------------------------------------ support mappings
 // As btConvexShape::localGetSupportVertexWithoutMarginNonVirtual, in the
@@ -106,6 +111,11 @@ public:
         return pose_(CapsuleSupport{core_}(local));
     }
 
+    // Every point the side can answer: a cap, or the centre when the
+    // direction is not a number.
+    static constexpr int kCandidates = 3;
+    btVector3 Candidate(int i) const { return i < 2 ? caps_[i] : pose_(btVector3(0, 0, 0)); }
+
 private:
     static constexpr btScalar kShortest = 0x1p-25f;
     static constexpr btScalar kLongest = 1e6f;
@@ -124,6 +134,9 @@ private:
 class BoxSide {
 public:
     BoxSide(const BoxCore& core, const btTransform& pose) : core_(core), pose_(pose) {}
+
+    static constexpr int kCandidates = 0;  // not worth listing: boxes are rare
+    btVector3 Candidate(int) const { return btVector3(0, 0, 0); }
 
     btVector3 operator()(const btVector3& dir) {
         const btVector3 local = dir * pose_.getBasis();
@@ -157,6 +170,8 @@ public:
         btVector3 dots = d.dot3(vertices_[0], vertices_[1], vertices_[2]);
         return world_[dots.maxAxis()];
     }
+
+    btVector3 Candidate(int i) const { return world_[i]; }
 
 private:
     const btVector3* vertices_;
@@ -335,7 +350,7 @@ int DoSimplex2(Simplex* simplex, btVector3* dir) {
     return 0;
 }
 
-int DoSimplex3(Simplex* simplex, btVector3* dir) {
+int DoSimplex3(Simplex* simplex, btVector3* dir, bool apart) {
     const SupportVector* A = simplex->Last();
     const SupportVector* B = simplex->Point(1);
     const SupportVector* C = simplex->Point(0);
@@ -343,8 +358,10 @@ int DoSimplex3(Simplex* simplex, btVector3* dir) {
     btScalar dot;
 
     // touching
-    btScalar dist = PointTriDist2(&kOrigin, &A->v, &B->v, &C->v);
-    if (btFuzzyZero(dist)) return 1;
+    if (!apart) {
+        btScalar dist = PointTriDist2(&kOrigin, &A->v, &B->v, &C->v);
+        if (btFuzzyZero(dist)) return 1;
+    }
 
     // no area: the simplex cannot grow
     if (Vec3Eq(&A->v, &B->v) || Vec3Eq(&A->v, &C->v)) return -1;
@@ -407,7 +424,7 @@ int DoSimplex3(Simplex* simplex, btVector3* dir) {
     return 0;
 }
 
-int DoSimplex4(Simplex* simplex, btVector3* dir) {
+int DoSimplex4(Simplex* simplex, btVector3* dir, bool apart) {
     const SupportVector* A = simplex->Last();
     const SupportVector* B = simplex->Point(2);
     const SupportVector* C = simplex->Point(1);
@@ -419,14 +436,16 @@ int DoSimplex4(Simplex* simplex, btVector3* dir) {
     if (btFuzzyZero(dist)) return -1;
 
     // the origin on a face
-    dist = PointTriDist2(&kOrigin, &A->v, &B->v, &C->v);
-    if (btFuzzyZero(dist)) return 1;
-    dist = PointTriDist2(&kOrigin, &A->v, &C->v, &D->v);
-    if (btFuzzyZero(dist)) return 1;
-    dist = PointTriDist2(&kOrigin, &A->v, &B->v, &D->v);
-    if (btFuzzyZero(dist)) return 1;
-    dist = PointTriDist2(&kOrigin, &B->v, &C->v, &D->v);
-    if (btFuzzyZero(dist)) return 1;
+    if (!apart) {
+        dist = PointTriDist2(&kOrigin, &A->v, &B->v, &C->v);
+        if (btFuzzyZero(dist)) return 1;
+        dist = PointTriDist2(&kOrigin, &A->v, &C->v, &D->v);
+        if (btFuzzyZero(dist)) return 1;
+        dist = PointTriDist2(&kOrigin, &A->v, &B->v, &D->v);
+        if (btFuzzyZero(dist)) return 1;
+        dist = PointTriDist2(&kOrigin, &B->v, &C->v, &D->v);
+        if (btFuzzyZero(dist)) return 1;
+    }
 
     Vec3Copy(&AO, &A->v);
     Vec3Scale(&AO, -btScalar(1));
@@ -462,13 +481,95 @@ int DoSimplex4(Simplex* simplex, btVector3* dir) {
         simplex->Set(2, A);
         simplex->SetSize(3);
     }
-    return DoSimplex3(simplex, dir);
+    return DoSimplex3(simplex, dir, apart);
 }
 
-int DoSimplex(Simplex* simplex, btVector3* dir) {
+int DoSimplex(Simplex* simplex, btVector3* dir, bool apart) {
     if (simplex->Size() == 2) return DoSimplex2(simplex, dir);
-    if (simplex->Size() == 3) return DoSimplex3(simplex, dir);
-    return DoSimplex4(simplex, dir);
+    if (simplex->Size() == 3) return DoSimplex3(simplex, dir, apart);
+    return DoSimplex4(simplex, dir, apart);
+}
+
+// Bullet's intersection pre-pass: 0 when it finds the cores touching or
+// overlapping. With `apart`, the origin is known to lie well away from
+// every triangle of candidate points (see FarApart), so the touching tests
+// that measure its distance to one are known to fail and are not run.
+template <class SideA>
+int IntersectionPrePass(SideA& supportA, const TriangleSide& supportB, bool apart) {
+    auto support = [&](const btVector3& dir, btVector3& aMinb) {
+        btVector3 supAworld = supportA(dir);
+        btVector3 supBworld = supportB(-dir);
+        aMinb = supAworld - supBworld;
+    };
+    int status = -2;
+    Simplex simplex;
+    btVector3 dir(1, 0, 0);
+    btVector3 lastSupV;
+    support(dir, lastSupV);
+
+    SupportVector last;
+    last.v = lastSupV;
+    simplex.Add(&last);
+
+    dir = -lastSupV;
+
+    for (int iterations = 0; iterations < kMaxIterations; iterations++) {
+        support(dir, lastSupV);
+
+        // the farthest point towards dir short of the origin: apart
+        btScalar delta = lastSupV.dot(dir);
+        if (delta < 0) {
+            status = -1;
+            break;
+        }
+
+        last.v = lastSupV;
+        simplex.Add(&last);
+
+        const int result = DoSimplex(&simplex, &dir, apart);
+        if (result == 1) {
+            status = 0;  // intersecting
+            break;
+        }
+        if (result == -1) {
+            status = -1;
+            break;
+        }
+        // Bullet goes on here without leaving the loop.
+        if (btFuzzyZero(Vec3Dot(&dir, &dir))) status = -1;
+        if (dir.length2() < SIMD_EPSILON) {
+            status = -1;
+            break;
+        }
+        if (dir.fuzzyZero()) {
+            status = -1;
+            break;
+        }
+    }
+    return status;
+}
+
+// Whether the origin is so far on the positive side of a plane through it
+// with the normal `axis` (any length), from every point the pre-pass can
+// form (a difference of the two sides' candidate points), that Bullet's
+// measure of its squared distance to any triangle of them stays above the
+// touching tolerance (1.2e-7), round-off included. That measure works in
+// dot products of the points, so its error grows with their size R: it is
+// below 7e-6 R^2; a margin of 0.004 R + 0.002 keeps it well clear.
+template <class SideA>
+bool FarApart(const SideA& supportA, const TriangleSide& supportB, const btVector3& axis) {
+    const btScalar length2 = axis.length2();
+    if (!(length2 > btScalar(0)) || !(length2 <= kHugeSquared)) return false;
+    const btVector3 normal = axis / btSqrt(length2);
+    btScalar lowest = BT_LARGE_FLOAT, reach2 = 0;
+    for (int i = 0; i < SideA::kCandidates; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const btVector3 x = supportA.Candidate(i) - supportB.Candidate(j);
+            lowest = btMin(lowest, normal.dot(x));
+            reach2 = btMax(reach2, x.length2());
+        }
+    if (!(reach2 <= kFarthest * kFarthest)) return false;
+    return lowest >= btScalar(0.004) * btMax(btSqrt(reach2), btScalar(1)) + btScalar(0.002);
 }
 
 // ------------------------------------------------------------ the search
@@ -507,62 +608,12 @@ bool Search(const Core& core, const ConvexTriangleQuery& query, PenetrationDepth
     btVector3 orgNormalInB(0, 0, 0);
     btScalar margin = marginA + marginB;
 
-    auto support = [&](const btVector3& dir, btVector3& aMinb) {
-        btVector3 supAworld = supportA(dir);
-        btVector3 supBworld = supportB(-dir);
-        aMinb = supAworld - supBworld;
-    };
-
+    // Bullet runs its intersection pre-pass first; nothing of it but its
+    // outcome reaches the search below, so it runs after it here, where
+    // the search's axis can show the two far apart.
     {
         btScalar squaredDistance = BT_LARGE_FLOAT;
         btScalar delta = btScalar(0.);
-
-        Simplex simplex;
-        btVector3 dir(1, 0, 0);
-        {
-            btVector3 lastSupV;
-            support(dir, lastSupV);
-
-            SupportVector last;
-            last.v = lastSupV;
-            simplex.Add(&last);
-
-            dir = -lastSupV;
-
-            for (int iterations = 0; iterations < kMaxIterations; iterations++) {
-                support(dir, lastSupV);
-
-                // the farthest point towards dir short of the origin: apart
-                btScalar delta = lastSupV.dot(dir);
-                if (delta < 0) {
-                    status = -1;
-                    break;
-                }
-
-                last.v = lastSupV;
-                simplex.Add(&last);
-
-                const int result = DoSimplex(&simplex, &dir);
-                if (result == 1) {
-                    status = 0;  // intersecting
-                    break;
-                }
-                if (result == -1) {
-                    status = -1;
-                    break;
-                }
-                // Bullet goes on here without leaving the loop.
-                if (btFuzzyZero(Vec3Dot(&dir, &dir))) status = -1;
-                if (dir.length2() < SIMD_EPSILON) {
-                    status = -1;
-                    break;
-                }
-                if (dir.fuzzyZero()) {
-                    status = -1;
-                    break;
-                }
-            }
-        }
 
         VoronoiSimplex simplexSolver;
         simplexSolver.Reset();
@@ -641,6 +692,11 @@ bool Search(const Core& core, const ConvexTriangleQuery& query, PenetrationDepth
             }
         }
 
+        if constexpr (SideA::kCandidates > 0)
+            status = IntersectionPrePass(supportA, supportB, FarApart(supportA, supportB, cachedSeparatingAxis));
+        else
+            status = IntersectionPrePass(supportA, supportB, false);
+
         const bool catchDegeneratePenetrationCase =
             degenerateSimplex && ((distance + margin) < gGjkEpaPenetrationTolerance);
 
@@ -690,13 +746,6 @@ bool Search(const Core& core, const ConvexTriangleQuery& query, PenetrationDepth
     if (!(isValid && ((distance < 0) || (distance * distance < query.maximumDistanceSquared)))) return false;
 
     // Bullet's guard against a penetration normal pointing the wrong way.
-    btScalar d2 = 0.f;
-    {
-        btVector3 pWorld = supportA(-orgNormalInB);
-        btVector3 qWorld = supportB(orgNormalInB);
-        btVector3 w = pWorld - qWorld;
-        d2 = orgNormalInB.dot(w) - margin;
-    }
     btScalar d1 = 0;
     {
         btVector3 pWorld = supportA(normalInB);
@@ -711,6 +760,15 @@ bool Search(const Core& core, const ConvexTriangleQuery& query, PenetrationDepth
         btVector3 qWorld = supportB(normalInB);
         btVector3 w = pWorld - qWorld;
         d0 = normalInB.dot(w) - margin;
+    }
+    // Unless the penetration solver changed the normal, this is d0 over
+    // again, to the bit.
+    btScalar d2 = d0;
+    if (std::memcmp(orgNormalInB.m_floats, normalInB.m_floats, 3 * sizeof(btScalar)) != 0) {
+        btVector3 pWorld = supportA(-orgNormalInB);
+        btVector3 qWorld = supportB(orgNormalInB);
+        btVector3 w = pWorld - qWorld;
+        d2 = orgNormalInB.dot(w) - margin;
     }
     if (d1 > d0) normalInB *= -1;
     if (orgNormalInB.length2() != btScalar(0)) {

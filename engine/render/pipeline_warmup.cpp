@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -29,13 +28,14 @@ namespace engine {
 // A state that drifts from them only costs its compile at first use.
 namespace {
 
-enum class Pass { Lit, Shadow, Ground, Sky, Effects, Interface, InterfaceFlat, PictureCopy, None };
+enum class Pass { Lit, Shadow, Ground, Sky, SkySun, Effects, Interface, InterfaceFlat, PictureCopy, None };
 
 Pass PassOf(std::string_view name) {
     if (name == "lit") return Pass::Lit;
     if (name == "shadow") return Pass::Shadow;
     if (name == "ground") return Pass::Ground;
     if (name == "sky") return Pass::Sky;
+    if (name == "sky sun") return Pass::SkySun;
     if (name == "effects") return Pass::Effects;
     if (name == "interface") return Pass::Interface;
     if (name == "interface flat") return Pass::InterfaceFlat;
@@ -50,6 +50,7 @@ enum class State {
     ShadowDepth,        // casters into the shadow map
     GroundSolid,
     SkyBehind,          // depth tested, not written
+    SkySunAdded,        // the same, added over it
     EffectsBlended,     // trails, particles, blob shadows
     InterfaceSprite,    // sprites of a power-of-two size, with mipmaps, repeating
     InterfaceGlyphs,    // the glyph atlas: one level, clamped
@@ -94,6 +95,7 @@ std::vector<Step> StepsOf(Pass pass, std::string_view fragment) {
         case Pass::Shadow: return {{State::ShadowDepth, true}};
         case Pass::Ground: return {{State::GroundSolid, first}};
         case Pass::Sky: return {{State::SkyBehind, true}};
+        case Pass::SkySun: return {{State::SkySunAdded, true}};
         case Pass::Effects: return {{State::EffectsBlended, false}};
         case Pass::Interface:
             return {{State::InterfaceSprite, true},
@@ -118,6 +120,7 @@ std::vector<ProgramSource> ScenePrograms() {
     using namespace scene_shaders;
     std::vector<ProgramSource> programs;
     programs.push_back({"sky", kSkyVertex, kSkyFragment});
+    programs.push_back({"sky sun", kSunVertex, kSunFragment});
     for (int pattern = 0; pattern < kGroundPatterns; ++pattern)
         programs.push_back({"ground", kGroundVertex, std::string(GroundPatternDefine(pattern)) + kGroundFragment});
     for (int flags = 0; flags < kLitVariants; ++flags) {
@@ -165,6 +168,8 @@ public:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
         const float ground[] = {-1, 0, -1, 1, 0, -1, -1, 0, 1, 1, 0, 1};
         groundVao_ = MakeVao(ground, sizeof ground, {{0, 3, 0}}, 3);
+        const float sky[] = {-1, -1, 1, 1, 1, 3, -1, 1, 1, 1, -1, 3, 1, 1, 1};
+        skyVao_ = MakeVao(sky, sizeof sky, {{0, 2, 0}, {1, 3, 2}}, 5);
         const float effect[] = {-1, -1, 0, 0, 0, 1, 1, 1, 1, 3, -1, 0, 1, 0, 1, 1, 1, 1, -1, 3, 0, 0, 1, 1, 1, 1, 1};
         effectVao_ = MakeVao(effect, sizeof effect, {{0, 3, 0}, {1, 2, 3}, {2, 4, 5}}, 9);
         const float ui[] = {0, 0, 0, 0, 1, 1, 1, 1, 64, 0, 1, 0, 1, 1, 1, 1, 0, 64, 0, 1, 1, 1, 1, 1};
@@ -176,8 +181,8 @@ public:
     }
 
     ~Bench() {
-        const GLuint vaos[] = {meshVao_, groundVao_, effectVao_, interfaceVao_, emptyVao_};
-        glDeleteVertexArrays(5, vaos);
+        const GLuint vaos[] = {meshVao_, groundVao_, skyVao_, effectVao_, interfaceVao_, emptyVao_};
+        glDeleteVertexArrays(6, vaos);
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
         glDeleteBuffers(1, &meshIndices_);
         const GLuint textures[] = {sprite_, spriteOdd_, spriteWide_, glyphs_};
@@ -227,8 +232,15 @@ public:
                 break;
             case State::SkyBehind:
                 glDepthMask(GL_FALSE);
-                glBindVertexArray(emptyVao_);
+                glBindVertexArray(skyVao_);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
+                break;
+            case State::SkySunAdded:
+                glDepthMask(GL_FALSE);
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_ONE, GL_ONE);
+                glBindVertexArray(emptyVao_);
+                glDrawArrays(GL_TRIANGLES, 0, 6);
                 break;
             case State::EffectsBlended:
                 Blend();
@@ -262,7 +274,7 @@ public:
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
                 glBindVertexArray(emptyVao_);
-                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glDrawArrays(GL_TRIANGLES, 0, 6);  // the copy's rectangle
                 break;
             }
         }
@@ -317,7 +329,7 @@ private:
     RenderTarget world_;
     ShadowMap shadowMap_;
     GLuint sprite_ = 0, spriteOdd_ = 0, spriteWide_ = 0, glyphs_ = 0;
-    GLuint meshVao_ = 0, meshIndices_ = 0, groundVao_ = 0, effectVao_ = 0, interfaceVao_ = 0, emptyVao_ = 0;
+    GLuint meshVao_ = 0, meshIndices_ = 0, groundVao_ = 0, skyVao_ = 0, effectVao_ = 0, interfaceVao_ = 0, emptyVao_ = 0;
     std::vector<GLuint> buffers_;
 };
 
@@ -482,20 +494,21 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
             const std::vector<Step> steps = StepsOf(PassOf(sources_[i].name), sources_[i].fragment);
             return std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.firstFrame; });
         };
-        const auto queueFirstFrame = [&](bool lit) {
-            for (size_t i = 0; i < sources_.size(); ++i)
-                if ((PassOf(sources_[i].name) == Pass::Lit) == lit)
-                    for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
-                        if (step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), true});
+        const auto queueFirstFrame = [&](size_t i) {
+            for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
+                if (step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), true});
         };
-        // The lit variants compile longest: they go first. Then the rest
-        // are kept for the window's thread (quick, and in the order
-        // opposite to the renderer's, so it soon finds the rest kept),
-        // then the first frame's other states, then the later ones.
-        queueFirstFrame(true);
+        // The lit variants compile longest, the more they do the longer:
+        // they go first, the fullest (last) first. Then the rest are kept
+        // for the window's thread (quick, and in the order opposite to the
+        // renderer's, so it soon finds the rest kept), then the first
+        // frame's other states, then the later ones.
+        for (size_t i = sources_.size(); i-- > 0;)
+            if (PassOf(sources_[i].name) == Pass::Lit) queueFirstFrame(i);
         for (size_t i = sources_.size(); i-- > 0;)
             if (!firstFrame(i)) jobs_.push_back({i, 0, false, true});
-        queueFirstFrame(false);
+        for (size_t i = 0; i < sources_.size(); ++i)
+            if (PassOf(sources_[i].name) != Pass::Lit) queueFirstFrame(i);
         for (size_t i = 0; i < sources_.size(); ++i)
             for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
                 if (!step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), false});

@@ -117,13 +117,13 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     warmup.WaitForFirstFrame();
     GlSnapshot::Take().ExpectSameAs(before);
     // The first frame's: the shadowed lit variants with and without edges
-    // and the unlit one, the shadow map, the default ground, the sky,
-    // sprites and glyphs in the interface and its untextured parts.
+    // and the unlit one, the shadow map, the default ground, the sky and
+    // its sun, sprites and glyphs in the interface and its untextured parts.
     PipelineWarmup::Counts counts = warmup.counts();
-    // Sky, 5 grounds, 6 lit variants, shadow, effects, the interface's
-    // two and the picture copy.
-    EXPECT_EQ(counts.programs, 17);
-    EXPECT_EQ(counts.replayed, 9);
+    // Sky and sun, 5 grounds, 6 lit variants, shadow, effects, the
+    // interface's two and the picture copy.
+    EXPECT_EQ(counts.programs, 18);
+    EXPECT_EQ(counts.replayed, 10);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_GE(counts.drawn, 9);
 
@@ -133,13 +133,13 @@ TEST_F(PipelineWarmupTest, EveryStateOfTheRenderersProgramsIsDrawnTheFirstFrames
     warmup.WaitForAll();
     counts = warmup.counts();
     EXPECT_EQ(counts.workers, 2);
-    EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 1 + 1 + 4 + 1 + 2);
+    EXPECT_EQ(counts.drawn, 12 + 1 + 5 + 2 + 1 + 4 + 1 + 2);
     EXPECT_EQ(counts.failed, 0);
-    EXPECT_EQ(counts.replayed, 9);
+    EXPECT_EQ(counts.replayed, 10);
 
     // Programs built once it has finished are not taken.
     BuildRenderer();
-    EXPECT_EQ(warmup.counts().programs, 17);
+    EXPECT_EQ(warmup.counts().programs, 18);
 
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
@@ -176,15 +176,15 @@ TEST_F(PipelineWarmupKept, OnAFirstStartTheHelpersKeepTheScenesProgramsForTheRen
     warmup.Start(2, HelperContextsOf(window()));
     warmup.WaitForAll();
     EXPECT_EQ(warmup.counts().workers, 2);
-    EXPECT_EQ(warmup.counts().prebuilt, 14);
+    EXPECT_EQ(warmup.counts().prebuilt, 15);
     ProgramBinaryCache::ResetCounts();
     BuildRenderer();
-    EXPECT_EQ(ProgramBinaryCache::counts().loaded, 14);  // all but the interface's and the copy
+    EXPECT_EQ(ProgramBinaryCache::counts().loaded, 15);  // all but the interface's and the copy
     EXPECT_EQ(ProgramBinaryCache::counts().refused, 0);
     // Loaded, and warmed up all the same: the driver has none of it yet.
     warmup.WaitForFirstFrame();
-    EXPECT_EQ(warmup.counts().programs, 17);
-    EXPECT_EQ(warmup.counts().replayed, 9);
+    EXPECT_EQ(warmup.counts().programs, 18);
+    EXPECT_EQ(warmup.counts().replayed, 10);
     warmup.Finish();
 }
 

@@ -399,12 +399,14 @@ TEST_F(SceneTest, ClosedShapesShowOnlyTheirFrontsAndSheetsBothSides) {
         << "its other side";
 }
 
-// The rider's tubes are closed at both ends with their fronts outward, so
-// their backs are left undrawn; a cap wound inward leaves a shape open.
-TEST_F(SceneTest, TheRidersBodyPartsAreClosedShapesAtEveryLevelOfDetail) {
+// The rider's tubes and the round props are closed with their fronts
+// outward, so their backs are left undrawn; a cap wound inward or a tip
+// left open leaves a shape open.
+TEST_F(SceneTest, TheRidersBodyPartsAndRoundPropsAreClosedShapesAtEveryLevelOfDetail) {
     MeshCache& cache = renderer_->scene().meshes();
-    for (const char* name :
-         {"SkaterUpperArm", "SkaterForearm", "SkaterThigh", "SkaterShin", "SkaterShoe", "SkaterTorso", "SkaterHips"}) {
+    for (const char* name : {"SkaterUpperArm", "SkaterForearm", "SkaterThigh", "SkaterShin", "SkaterShoe", "SkaterTorso",
+                             "SkaterHips", "PropTree", "PropPine", "PropBush", "PropRock", "PropCactus", "PropLampPost",
+                             "PropCone"}) {
         SCOPED_TRACE(name);
         const std::shared_ptr<const Mesh> mesh = Mesh::Load(name);
         ASSERT_NE(mesh, nullptr);
