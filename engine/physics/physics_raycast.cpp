@@ -148,7 +148,8 @@ const MeshRayGrid* PhysicsWorld::RayGridOf(const Collider& collider) const {
     RayTargets::Mesh& m = rayTargets_.meshes.emplace_back();
     m.shape = shape;
     m.raw = shape.get();
-    m.grid = MeshRayGrid::Build(static_cast<const btBvhTriangleMeshShape&>(*shape));
+    m.grid = meshShapes_.RayGridOf(*shape);  // built with the shape, perhaps ahead
+    if (!m.grid) m.grid = MeshRayGrid::Build(static_cast<const btBvhTriangleMeshShape&>(*shape));
     return m.grid.get();
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/camera_rig_service.h"
+#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/fx/particle_service.h"
@@ -27,6 +28,7 @@
 #include "engine/render/ground_noise.h"
 #include "engine/render/pass_timer.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/sky_pass.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
@@ -41,6 +43,9 @@ constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
 // How far along the light a shadow is taken to reach from what casts it.
 constexpr float kShadowLength = 20.0f;
+// How far past a level of detail's threshold (a share of it) a mesh's
+// span must go before the level changes.
+constexpr float kDetailMargin = 0.2f;
 // Meshes bigger than this (road ribbons, the ground) receive shadows but
 // cast none: they lie flat under everything else.
 constexpr float kLargestCaster = 40.0f;
@@ -126,6 +131,15 @@ bool SweptSphereInView(const glm::vec4 planes[6], glm::vec3 a, glm::vec3 b, floa
     return true;
 }
 
+// libepoxy looks an entry point up on its first call, allocating as it
+// does so: those a warm frame may call for the first time (freeing a mesh
+// no longer drawn) are called here, with nothing to do.
+void ResolveRareEntryPoints() {
+    glDeleteBuffers(0, nullptr);
+    glDeleteVertexArrays(0, nullptr);
+    glDeleteTextures(0, nullptr);
+}
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
@@ -134,13 +148,12 @@ SceneRenderer::~SceneRenderer() {
     if (groundVao_) glDeleteVertexArrays(1, &groundVao_);
     if (effectVbo_) glDeleteBuffers(1, &effectVbo_);
     if (effectVao_) glDeleteVertexArrays(1, &effectVao_);
-    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
 bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     using namespace scene_shaders;
     textures_ = &textures;
-    if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
+    if (!sky_.Init(error)) return false;
     for (int pattern = 0; pattern < kGroundPatterns; ++pattern) {
         const std::string fragment = std::string(GroundPatternDefine(pattern)) + kGroundFragment;
         GroundProgram& g = ground_[pattern];
@@ -188,16 +201,12 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
-    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uEye"),     sky_.Uniform("uZenith"),
-                    sky_.Uniform("uHorizon"),           sky_.Uniform("uGround"),  sky_.Uniform("uToSun"),
-                    sky_.Uniform("uSunColor"),          sky_.Uniform("uOrthographic")};
     shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
     shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
     properties_ = {Shader::PropertyToID("_EmissionColor"), Shader::PropertyToID("_EdgeColor"),
                    Shader::PropertyToID("_EdgeWidth")};
 
-    glGenVertexArrays(1, &skyVao_);
     glGenVertexArrays(1, &effectVao_);
     glGenBuffers(1, &effectVbo_);
     glBindVertexArray(effectVao_);
@@ -223,6 +232,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     groundNoise_ = CreateTexture(kGroundNoiseSize, kGroundNoiseSize, noise.data(), true);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
+    ResolveRareEntryPoints();
 
     opaque_.reserve(1024);
     casters_.reserve(1024);
@@ -240,6 +250,7 @@ void SceneRenderer::SetShadowMode(ShadowMode mode) {
 
 void SceneRenderer::ReadLighting(const Environment* environment, float farPlane) {
     Lighting& l = lighting_;
+    l.farPlane = farPlane;
     if (environment) {
         const Environment& e = *environment;
         l.direction = Vec(e.SunDirection(view_.forward));
@@ -307,6 +318,7 @@ void SceneRenderer::DrawShadows(int width, int height) {
         meshes_.EndFrame();
         return;
     }
+    if (!prepared_ || runtime.activeScene().handle != preparedScene_) PrepareScene(runtime);
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
     const Environment* environment = registry ? registry->environment() : nullptr;
     environment_ = environment;
@@ -470,6 +482,15 @@ void SceneRenderer::DrawWorld() {
     meshes_.EndFrame();
 }
 
+void SceneRenderer::PrepareScene(const Runtime& runtime) {
+    prepared_ = true;
+    preparedScene_ = runtime.activeScene().handle;
+    meshes_.ForgetPrepared();
+    for (const auto& object : runtime.objects())
+        if (const MeshRenderer* r = object ? object->GetComponent<MeshRenderer>() : nullptr; r && r->mesh())
+            meshes_.Prepare(*r->mesh());
+}
+
 void SceneRenderer::Mark(RenderPass pass) {
     if (passTimer_) passTimer_->Mark(pass);
 }
@@ -498,26 +519,22 @@ void SceneRenderer::DrawShadowMap() {
 
 void SceneRenderer::DrawSky() {
     const Lighting& l = lighting_;
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    sky_.Use();
+    SkyColors colors;
+    colors.zenith = l.zenith;
+    colors.horizon = l.horizon;
+    colors.ground = l.skyGround;
+    colors.toSun = -l.direction;
+    colors.sunColor = l.color;
+    // Below the ground's far edge, the ground (drawn already) covers all:
+    // within the circle its square holds and the far plane leaves whole.
+    float coveredBelow = -1.6f;
+    if (environment_ && !view_.orthographic) {
+        const float height = view_.position.y - environment_->groundHeight();
+        const float whole = std::sqrt(std::max(l.farPlane * l.farPlane - height * height, 0.0f));
+        coveredBelow = GroundCoveredBelow(height, std::min(l.drawDistance, whole) * 0.95f) - 0.01f;
+    }
+    sky_.Draw(view_, colors, coveredBelow);
     litInUse_ = -1;
-    const glm::mat4 inverse = glm::inverse(view_.viewProjection);
-    glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3f(skyUniforms_.eye, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
-    glUniform3f(skyUniforms_.horizon, l.horizon.x, l.horizon.y, l.horizon.z);
-    glUniform3f(skyUniforms_.ground, l.skyGround.x, l.skyGround.y, l.skyGround.z);
-    const glm::vec3 toSun = -l.direction;
-    glUniform3f(skyUniforms_.toSun, toSun.x, toSun.y, toSun.z);
-    glUniform3f(skyUniforms_.sunColor, l.color.x, l.color.y, l.color.z);
-    glUniform1i(skyUniforms_.orthographic, view_.orthographic ? 1 : 0);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::DrawGround(const Environment& e, float time) {
@@ -582,18 +599,20 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         MeshDraw draw{meshRenderer, gpu,   material, color, Vector3::Dot(offset, view_.forward),
                       model,        0,     centre,   radius};
         const Mesh& mesh = *meshRenderer->mesh();
+        MeshRenderer::DrawnDetail& drawn = meshRenderer->drawnDetail();
+        if (drawn.mesh != &mesh) drawn = {&mesh, -1, -1};
         if (inView) {
             // How much of the view's height the bounds span.
             const float share = view_.orthographic
                                     ? radius * view_.projection[1][1]
                                     : radius * view_.projection[1][1] / std::max(glm::length(centre - eye), 1e-3f);
-            draw.mesh = Detail(mesh, gpu, share);
+            draw.mesh = Detail(mesh, gpu, share, drawn.view);
             (seeThrough ? transparent_ : opaque_).push_back(draw);
         }
         if (caster) {
             // Against the map's whole side: a soft, part-strength shadow
             // reads the same a level coarser than the view would take.
-            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()));
+            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()), drawn.shadow);
             casters_.push_back(draw);
         }
     }
@@ -634,13 +653,19 @@ void SceneRenderer::KeepCastersWithReceivers() {
                    casters_.end());
 }
 
-const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share) {
-    const Mesh* chosen = nullptr;
-    for (const MeshLod& lod : mesh.lods) {
-        if (!lod.mesh || !(share < lod.screenHeight)) break;
-        chosen = lod.mesh.get();
-    }
-    const GpuMesh* gpu = chosen ? meshes_.Get(*chosen) : nullptr;
+const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share, int8_t& level) {
+    // The level each threshold picks with the thresholds scaled by `k`.
+    auto levelAt = [&](float k) {
+        int chosen = 0;
+        for (const MeshLod& lod : mesh.lods) {
+            if (!lod.mesh || !(share < lod.screenHeight * k)) break;
+            ++chosen;
+        }
+        return chosen;
+    };
+    const int finest = levelAt(1.0f - kDetailMargin), coarsest = levelAt(1.0f + kDetailMargin);
+    level = static_cast<int8_t>(level < 0 ? levelAt(1.0f) : std::clamp<int>(level, finest, coarsest));
+    const GpuMesh* gpu = level > 0 ? meshes_.Get(*mesh.lods[static_cast<size_t>(level) - 1].mesh) : nullptr;
     return gpu ? gpu : full;
 }
 

@@ -12,7 +12,8 @@
 // Every enabled mesh renderer is drawn (material colour times renderer
 // colour, main texture with its offset and scale), unless it lies beyond
 // the draw distance or outside the view, with the mesh's simplest level
-// of detail that suits its span of the picture. Copies of one mesh with
+// of detail that suits its span of the picture (kept until its span has
+// moved a margin past the threshold, so nothing flickers between two). Copies of one mesh with
 // one material are drawn together, instanced, in one call, the nearest
 // such run first; of a large mesh only the clusters in view are drawn,
 // and of a closed one only the fronts. See-through ones come after the
@@ -40,6 +41,7 @@
 #include "engine/render/mesh_cache.h"
 #include "engine/render/pass_timer.h"
 #include "engine/render/shadow_map.h"
+#include "engine/render/sky_pass.h"
 
 namespace engine {
 
@@ -48,6 +50,7 @@ class Material;
 struct Mesh;
 class MeshRenderer;
 class ParticleSystem;
+class Runtime;
 class TextureCache;
 class TrailRenderer;
 
@@ -122,10 +125,14 @@ private:
         glm::vec3 zenith{0.0f}, horizon{1.0f}, fog{1.0f}, skyGround{0.5f};
         float fogStart = 90.0f, fogEnd = 260.0f;
         float drawDistance = 1e9f;
+        float farPlane = 1e9f;
         float shadowStrength = 0.0f;
     };
 
     void Mark(RenderPass pass);
+    // Uploads the mesh of every mesh renderer of the runtime, enabled or
+    // not, once a scene is loaded, and keeps them while it is active.
+    void PrepareScene(const Runtime& runtime);
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
@@ -137,8 +144,10 @@ private:
     // takes shadows.
     void KeepCastersWithReceivers();
     // The level of detail of `mesh` (uploaded as `full`) for bounds that
-    // span `share` of the picture's height.
-    const GpuMesh* Detail(const Mesh& mesh, const GpuMesh* full, float share);
+    // span `share` of the picture's height, given the level it was drawn
+    // with last (-1 for none), which is updated: a level is left only once
+    // the share has gone a margin past its threshold.
+    const GpuMesh* Detail(const Mesh& mesh, const GpuMesh* full, float share, int8_t& level);
     void BuildInstances();
     void DrawRun(const MeshDraw& first, int count, bool depthOnly);
     void BindMaterial(const MeshDraw& draw);
@@ -175,18 +184,17 @@ private:
             cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
     };
 
-    GlProgram sky_, shadow_, effects_;
+    SkyPass sky_;
+    GlProgram shadow_, effects_;
     LitProgram lit_[8];
     GroundProgram ground_[5];  // one a pattern
     long long frameSerial_ = 0;
+    int preparedScene_ = 0;  // the scene whose meshes are prepared (its handle)
+    bool prepared_ = false;
     int litInUse_ = -1;  // the variant bound, -1 after another program
     const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
     unsigned boundVao_ = 0;
     Facing facing_ = Facing::Both;
-    struct {
-        int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
-            orthographic = -1;
-    } skyUniforms_;
     int shadowInstances_ = -1;
     int shadowLightViewProjection_ = -1;
     struct {
@@ -195,7 +203,6 @@ private:
     struct {
         int emission = 0, edgeColor = 0, edgeWidth = 0;
     } properties_;
-    unsigned skyVao_ = 0;
     unsigned groundVao_ = 0, groundVbo_ = 0, groundNoise_ = 0;
     unsigned effectVao_ = 0, effectVbo_ = 0;
     size_t effectCapacity_ = 0;
