@@ -42,6 +42,9 @@ constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
 // How far along the light a shadow is taken to reach from what casts it.
 constexpr float kShadowLength = 20.0f;
+// The opaque pass draws runs by bands of depth, the nearest this deep and
+// each further one twice as deep as the one before.
+constexpr float kNearestBand = 8.0f;
 // How far past a level of detail's threshold (a share of it) a mesh's
 // span must go before the level changes.
 constexpr float kDetailMargin = 0.2f;
@@ -398,30 +401,36 @@ void SceneRenderer::DrawWorld() {
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
     // Runs nearest first, so what lies behind fails the depth test before
-    // it is shaded.
+    // it is shaded; within a band of depth (each twice as deep as the one
+    // before), those drawn alike go together, so the driver switches state
+    // less often.
     runs_.clear();
     for (size_t i = 0; i < opaque_.size();) {
         size_t j = i + 1;
         float nearest = opaque_[i].depth;
         while (j < opaque_.size() && opaque_[j].mesh == opaque_[i].mesh && opaque_[j].material == opaque_[i].material)
             nearest = std::min(nearest, opaque_[j++].depth);
-        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest});
-        i = j;
-    }
-    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
-    for (const Run& run : runs_) {
         // Closed shapes show only their fronts: their backs need no setting
         // up. Fronts wind clockwise; a mirroring scale turns them round.
         Facing facing = Facing::Both;
-        if (opaque_[run.first].mesh->closed) {
-            int mirrored = 0;
-            for (uint32_t i = run.first; i < run.first + run.count; ++i)
-                mirrored += glm::determinant(glm::mat3(opaque_[i].model)) < 0.0f ? 1 : 0;
-            facing = mirrored == 0 ? Facing::Clockwise
-                     : mirrored == static_cast<int>(run.count) ? Facing::CounterClockwise
-                                                                : Facing::Both;
+        if (opaque_[i].mesh->closed) {
+            size_t mirrored = 0;
+            for (size_t k = i; k < j; ++k) mirrored += glm::determinant(glm::mat3(opaque_[k].model)) < 0.0f ? 1 : 0;
+            facing = mirrored == 0 ? Facing::Clockwise : mirrored == j - i ? Facing::CounterClockwise : Facing::Both;
         }
-        SetFacing(facing);
+        const int band = nearest < kNearestBand ? 0 : 1 + static_cast<int>(std::log2(nearest / kNearestBand));
+        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest, band, facing,
+                         LitVariant(opaque_[i].material)});
+        i = j;
+    }
+    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+        if (a.band != b.band) return a.band < b.band;
+        if (a.facing != b.facing) return a.facing < b.facing;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        return a.nearest < b.nearest;
+    });
+    for (const Run& run : runs_) {
+        SetFacing(run.facing);
         DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
     }
     SetFacing(Facing::Both);
