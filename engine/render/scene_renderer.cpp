@@ -12,7 +12,6 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/camera_rig_service.h"
-#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/fx/particle_service.h"
@@ -324,8 +323,9 @@ void SceneRenderer::DrawShadows(int width, int height) {
         meshes_.EndFrame();
         return;
     }
-    if (!prepared_ || runtime.activeScene().handle != preparedScene_) PrepareScene(runtime);
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
+    if (registry && (!prepared_ || runtime.activeScene().handle != preparedScene_))
+        PrepareScene(runtime.activeScene().handle, *registry);
     const Environment* environment = registry ? registry->environment() : nullptr;
     environment_ = environment;
     ReadLighting(environment, camera->farClipPlane());
@@ -494,13 +494,13 @@ void SceneRenderer::DrawWorld() {
     meshes_.EndFrame();
 }
 
-void SceneRenderer::PrepareScene(const Runtime& runtime) {
+void SceneRenderer::PrepareScene(int scene, const RenderRegistry& registry) {
     prepared_ = true;
-    preparedScene_ = runtime.activeScene().handle;
+    preparedScene_ = scene;
     meshes_.ForgetPrepared();
-    for (const auto& object : runtime.objects())
-        if (const MeshRenderer* r = object ? object->GetComponent<MeshRenderer>() : nullptr; r && r->mesh())
-            meshes_.Prepare(*r->mesh());
+    for (const Renderer* r : registry.renderers())
+        if (const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r); meshRenderer && meshRenderer->mesh())
+            meshes_.Prepare(*meshRenderer->mesh());
 }
 
 void SceneRenderer::Mark(RenderPass pass) {

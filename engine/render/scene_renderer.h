@@ -22,8 +22,9 @@
 // and particles as soft spots, streaks or glints. Shadow casters are
 // chosen apart, in or out of view, by whether their shadow can fall on
 // something drawn that takes it, each with the level of detail its span
-// of the shadow map suits. Every mesh of a loaded scene is uploaded, with
-// its levels of detail, the first frame the scene is drawn.
+// of the shadow map suits. The meshes of a loaded scene are uploaded,
+// with their levels of detail, the first frame the scene is drawn, and
+// kept while it is active.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
@@ -51,7 +52,7 @@ class Material;
 struct Mesh;
 class MeshRenderer;
 class ParticleSystem;
-class Runtime;
+class RenderRegistry;
 class TextureCache;
 class TrailRenderer;
 
@@ -130,9 +131,10 @@ private:
     };
 
     void Mark(RenderPass pass);
-    // Uploads the mesh of every mesh renderer of the runtime, enabled or
-    // not, once a scene is loaded, and keeps them while it is active.
-    void PrepareScene(const Runtime& runtime);
+    // Once a scene is loaded: uploads the mesh of every mesh renderer it
+    // has enabled, with its levels of detail, and keeps them while the
+    // scene is active, drawn or not.
+    void PrepareScene(int scene, const RenderRegistry& registry);
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
