@@ -12,6 +12,8 @@
 #include "engine/core/transform.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/convex_pair_algorithm.h"
+#include "engine/physics/dynamics_world.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/mesh_contact_algorithm.h"
 #include "engine/physics/physics.h"
@@ -155,9 +157,11 @@ PhysicsWorld::PhysicsWorld()
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<PreparedSolver>()),
       filter_(std::make_unique<OverlapFilter>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       configuration_.get())) {
+      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                             configuration_.get())) {
     if (!RegisterMeshContacts(*dispatcher_)) Log::Error("PhysicsWorld: mesh contacts left to Bullet's own algorithm");
+    convexPairs_ = RegisterConvexPairs(*dispatcher_);
+    if (!convexPairs_) Log::Error("PhysicsWorld: convex pairs left to Bullet's own algorithm");
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     gContactAddedCallback = SmoothMeshSeams;
     world_->setGravity(ToBullet(gravity_));
@@ -426,6 +430,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
     if (body.world_ != this) return;
     rayTargets_.Touch(RayTargets::kAllLayers);  // its colliders change hands
+    Settle(body);
     body.velocity_ = FromBullet(body.body_->getLinearVelocity());
     body.angularVelocity_ = FromBullet(body.body_->getAngularVelocity());
     for (Joint* joint : joints_)
@@ -490,6 +495,12 @@ btRigidBody* PhysicsWorld::BulletBody(Rigidbody& body) const {
     return body.world_ == this ? body.body_.get() : nullptr;
 }
 
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return *world_; }
+
+void PhysicsWorld::Settle(const Rigidbody& body) {
+    if (body.world_ == this && body.body_ && world_->pendingCount() > 0) world_->Settle(*body.body_);
+}
+
 void PhysicsWorld::RefreshBody(Rigidbody& body) {
     if (body.world_ != this) return;
     RemoveBodyFromBullet(body);
@@ -548,6 +559,7 @@ void PhysicsWorld::BeforeSceneUnload() {
 void PhysicsWorld::PhysicsStep(float dt) {
     if (!(dt > 0.0f) || !std::isfinite(dt) || stepping_) return;
     stepping_ = true;
+    world_->ForgetPending();  // every one is placed anew before anything reads it
     SyncBeforeStep(dt);
     for (Joint* joint : joints_) joint->Sync(*this);
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.

@@ -17,6 +17,7 @@
 #include "engine/physics/ray_targets.h"
 
 class btBroadphaseInterface;
+class btCollisionAlgorithmCreateFunc;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -27,6 +28,7 @@ class btRigidBody;
 namespace engine {
 
 class Collider;
+class DynamicsWorld;
 class Joint;
 class Rigidbody;
 struct RaycastHit;
@@ -87,8 +89,11 @@ public:
     int jointCount() const { return static_cast<int>(joints_.size()); }
     // The body's Bullet body while it is in this world, else null.
     btRigidBody* BulletBody(Rigidbody& body) const;
+    // Brings the body's Bullet velocities up to date, before they are read
+    // or its pose is set (see DynamicsWorld).
+    void Settle(const Rigidbody& body);
 
-    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    btDiscreteDynamicsWorld& bullet();
     MeshShapeCache& meshShapes() { return meshShapes_; }
 
 private:
@@ -121,11 +126,12 @@ private:
 
     MeshShapeCache meshShapes_;  // outlives every collision object below
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> convexPairs_;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<OverlapFilter> filter_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<DynamicsWorld> world_;
 
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<uint32_t, kLayerCount> layerMasks_{};

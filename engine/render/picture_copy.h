@@ -1,7 +1,7 @@
 #pragma once
 // Draws a render target's picture over the bound framebuffer: stretched
 // with linear filtering when the sizes differ, copied pixel for pixel when
-// they match. One triangle covering the viewport, a single texture tap a
+// they match. One rectangle covering the viewport, a single texture tap a
 // pixel, no blending or depth: the shape a software driver copies fastest,
 // cheaper there than glBlitFramebuffer's general path.
 #include <string>

@@ -27,6 +27,7 @@
 #include "engine/render/ground_noise.h"
 #include "engine/render/pass_timer.h"
 #include "engine/render/scene_shaders.h"
+#include "engine/render/sky_pass.h"
 #include "engine/render/texture_cache.h"
 
 namespace engine {
@@ -149,13 +150,12 @@ SceneRenderer::~SceneRenderer() {
     if (groundVao_) glDeleteVertexArrays(1, &groundVao_);
     if (effectVbo_) glDeleteBuffers(1, &effectVbo_);
     if (effectVao_) glDeleteVertexArrays(1, &effectVao_);
-    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
 }
 
 bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     using namespace scene_shaders;
     textures_ = &textures;
-    if (!sky_.Build("sky", kSkyVertex, kSkyFragment, error)) return false;
+    if (!sky_.Init(error)) return false;
     for (int pattern = 0; pattern < kGroundPatterns; ++pattern) {
         const std::string fragment = std::string(GroundPatternDefine(pattern)) + kGroundFragment;
         GroundProgram& g = ground_[pattern];
@@ -203,16 +203,12 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     if (!shadow_.Build("shadow", kShadowVertex, kShadowFragment, error)) return false;
     if (!effects_.Build("effects", kEffectVertex, kEffectFragment, error)) return false;
 
-    skyUniforms_ = {sky_.Uniform("uInvViewProjection"), sky_.Uniform("uEye"),     sky_.Uniform("uZenith"),
-                    sky_.Uniform("uHorizon"),           sky_.Uniform("uGround"),  sky_.Uniform("uToSun"),
-                    sky_.Uniform("uSunColor"),          sky_.Uniform("uOrthographic")};
     shadowLightViewProjection_ = shadow_.Uniform("uLightViewProjection");
     shadowInstances_ = shadow_.Uniform("uInstances");
     effectUniforms_ = {effects_.Uniform("uViewProjection"), effects_.Uniform("uSoft")};
     properties_ = {Shader::PropertyToID("_EmissionColor"), Shader::PropertyToID("_EdgeColor"),
                    Shader::PropertyToID("_EdgeWidth")};
 
-    glGenVertexArrays(1, &skyVao_);
     glGenVertexArrays(1, &effectVao_);
     glGenBuffers(1, &effectVbo_);
     glBindVertexArray(effectVao_);
@@ -256,6 +252,7 @@ void SceneRenderer::SetShadowMode(ShadowMode mode) {
 
 void SceneRenderer::ReadLighting(const Environment* environment, float farPlane) {
     Lighting& l = lighting_;
+    l.farPlane = farPlane;
     if (environment) {
         const Environment& e = *environment;
         l.direction = Vec(e.SunDirection(view_.forward));
@@ -531,26 +528,22 @@ void SceneRenderer::DrawShadowMap() {
 
 void SceneRenderer::DrawSky() {
     const Lighting& l = lighting_;
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    sky_.Use();
+    SkyColors colors;
+    colors.zenith = l.zenith;
+    colors.horizon = l.horizon;
+    colors.ground = l.skyGround;
+    colors.toSun = -l.direction;
+    colors.sunColor = l.color;
+    // Below the ground's far edge, the ground (drawn already) covers all:
+    // within the circle its square holds and the far plane leaves whole.
+    float coveredBelow = -1.6f;
+    if (environment_ && !view_.orthographic) {
+        const float height = view_.position.y - environment_->groundHeight();
+        const float whole = std::sqrt(std::max(l.farPlane * l.farPlane - height * height, 0.0f));
+        coveredBelow = GroundCoveredBelow(height, std::min(l.drawDistance, whole) * 0.95f) - 0.01f;
+    }
+    sky_.Draw(view_, colors, coveredBelow);
     litInUse_ = -1;
-    const glm::mat4 inverse = glm::inverse(view_.viewProjection);
-    glUniformMatrix4fv(skyUniforms_.invViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3f(skyUniforms_.eye, view_.position.x, view_.position.y, view_.position.z);
-    glUniform3f(skyUniforms_.zenith, l.zenith.x, l.zenith.y, l.zenith.z);
-    glUniform3f(skyUniforms_.horizon, l.horizon.x, l.horizon.y, l.horizon.z);
-    glUniform3f(skyUniforms_.ground, l.skyGround.x, l.skyGround.y, l.skyGround.z);
-    const glm::vec3 toSun = -l.direction;
-    glUniform3f(skyUniforms_.toSun, toSun.x, toSun.y, toSun.z);
-    glUniform3f(skyUniforms_.sunColor, l.color.x, l.color.y, l.color.z);
-    glUniform1i(skyUniforms_.orthographic, view_.orthographic ? 1 : 0);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
 }
 
 void SceneRenderer::DrawGround(const Environment& e, float time) {

@@ -44,6 +44,7 @@
 #include "engine/render/mesh_cache.h"
 #include "engine/render/pass_timer.h"
 #include "engine/render/shadow_map.h"
+#include "engine/render/sky_pass.h"
 
 namespace engine {
 
@@ -127,6 +128,7 @@ private:
         glm::vec3 zenith{0.0f}, horizon{1.0f}, fog{1.0f}, skyGround{0.5f};
         float fogStart = 90.0f, fogEnd = 260.0f;
         float drawDistance = 1e9f;
+        float farPlane = 1e9f;
         float shadowStrength = 0.0f;
     };
 
@@ -186,7 +188,8 @@ private:
             cameraPosition = -1, fogColor = -1, fogRange = -1, light = -1;
     };
 
-    GlProgram sky_, shadow_, effects_;
+    SkyPass sky_;
+    GlProgram shadow_, effects_;
     LitProgram lit_[8];
     GroundProgram ground_[5];  // one a pattern
     long long frameSerial_ = 0;
@@ -196,10 +199,6 @@ private:
     const Material* boundMaterial_ = nullptr;  // its material's uniforms as set, null for none
     unsigned boundVao_ = 0;
     Facing facing_ = Facing::Both;
-    struct {
-        int invViewProjection = -1, eye = -1, zenith = -1, horizon = -1, ground = -1, toSun = -1, sunColor = -1,
-            orthographic = -1;
-    } skyUniforms_;
     int shadowInstances_ = -1;
     int shadowLightViewProjection_ = -1;
     struct {
@@ -208,7 +207,6 @@ private:
     struct {
         int emission = 0, edgeColor = 0, edgeWidth = 0;
     } properties_;
-    unsigned skyVao_ = 0;
     unsigned groundVao_ = 0, groundVbo_ = 0, groundNoise_ = 0;
     unsigned effectVao_ = 0, effectVbo_ = 0;
     size_t effectCapacity_ = 0;

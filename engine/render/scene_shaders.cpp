@@ -2,18 +2,38 @@
 
 namespace engine::scene_shaders {
 
-// The sky behind everything: drawn last at the far plane, so only what
-// nothing covers is shaded. A gradient from the horizon to the zenith, the
-// sun's disc and glow where it stands, fog colour at the horizon itself.
-// The view ray is worked out at the three corners: along a flat triangle
-// it changes linearly, so the pixels only normalise it.
+// The sky's gradient and the sun's glow, worked out per vertex of a grid
+// over the picture (SkyPass) and blended between them by the rasteriser,
+// at the far plane.
 const char* const kSkyVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec3 aColor;
+out vec3 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = vec4(aPosition, 1.0, 1.0);
+}
+)";
+const char* const kSkyFragment = R"(
+in vec3 vColor;
+out vec4 outColor;
+void main() { outColor = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc, added over the sky in a rectangle of the picture
+// around it (uRectangle: min x, min y, max x, max y). The view
+// ray is worked out at the corners: along a flat rectangle it changes
+// linearly, so the pixels only normalise it.
+const char* const kSunVertex = R"(
 uniform mat4 uInvViewProjection;
 uniform vec3 uEye;
 uniform int uOrthographic;
+uniform vec4 uRectangle;
 out vec3 vRay;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0),
+                                    vec2(1.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+    vec2 p = mix(uRectangle.xy, uRectangle.zw, corners[gl_VertexID]);
     if (uOrthographic != 0) {
         vRay = vec3(0.0, p.y * 0.5, 1.0);
     } else {
@@ -25,29 +45,19 @@ void main() {
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
-const char* const kSkyFragment = R"(
+const char* const kSunFragment = R"(
 in vec3 vRay;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 out vec4 outColor;
 void main() {
-    vec3 ray = normalize(vRay);
-    float elevation = ray.y;
-    vec3 above = mix(uHorizon, uZenith, sqrt(clamp(elevation, 0.0, 1.0)));
-    vec3 below = mix(uHorizon, uGround, clamp(-elevation * 6.0, 0.0, 1.0));
-    vec3 color = elevation >= 0.0 ? above : below;
-    // The disc (t^900) and the glow (t^24) by repeated squaring, far
-    // cheaper than pow.
-    float t = max(dot(ray, uToSun), 0.0);
+    // t^900 by repeated squaring, far cheaper than pow.
+    float t = max(dot(normalize(vRay), uToSun), 0.0);
     float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4, t16 = t8 * t8;
     float t128 = t16 * t16 * t16 * t16 * t16 * t16 * t16 * t16;
     float t512 = t128 * t128 * t128 * t128;
     float disc = t512 * t128 * t128 * t128 * t4;
-    color += uSunColor * (disc * 1.2 + t16 * t8 * 0.35);
-    outColor = vec4(color, 1.0);
+    outColor = vec4(uSunColor * (disc * 1.2), 1.0);
 }
 )";
 

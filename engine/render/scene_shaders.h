@@ -25,6 +25,8 @@ const char* LitVariantDefines(int flags);
 
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSunVertex;
+extern const char* const kSunFragment;
 extern const char* const kGroundVertex;
 extern const char* const kGroundFragment;
 extern const char* const kLitVertex;
