@@ -4,7 +4,10 @@
 //                       and per level, played by the bot and replayed from
 //                       its recording (the game's own frame cost), in
 //                       interleaved pairs; the bot's planning is the
-//                       difference
+//                       difference; and the wall time of each level's
+//                       load (the frame that loads the game scene);
+//                       ahead:0 builds every level in place (no
+//                       background worker) for comparison
 //   BM_WholeLevel       simulated seconds per wall second over the longest
 //                       level, start menu to end screen
 //   BM_BotPlanning      the bot's own cost on that level: its planning per
@@ -21,6 +24,11 @@
 //                       runtime (reading and preparing the file included)
 //                       and a reload of the same file, as each attempt
 //                       does (the old scene's teardown included)
+//   BM_ReadGameScene    reading the game scene's text alone, nothing built:
+//                       preparing it as the first load does (inactive
+//                       levels left as checked text), then reading every
+//                       level's children as its first activation does,
+//                       and freeing it all
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +47,10 @@
 #include "app/skater/autopilot_input.h"
 #include "app/skater/headless_session.h"
 #include "engine/core/assets.h"
+#include "engine/core/background_worker.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/time.h"
 #include "engine/services/app_events_sdk.h"
 #include "engine/services/attribution_sdk.h"
@@ -144,8 +155,10 @@ void BM_WholeLevel(benchmark::State& state) {
 BENCHMARK(BM_WholeLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Wall time of each attempt (from the previous attempt's end) and of the
-// whole session, with the frames each took.
+// whole session, with the frames each took; and of each frame that loaded
+// a scene (the end of that frame included), in order.
 struct TimedRun {
+    std::vector<double> loadWall;
     std::vector<double> attemptWall;
     std::vector<long long> attemptFrames;
     double wall = 0.0;
@@ -168,7 +181,12 @@ TimedRun PlayTimed(SessionOptions options) {
     const auto start = std::chrono::steady_clock::now();
     last = start;
     run.ok = session.Start();
-    while (run.ok && session.Step()) {
+    for (bool stepping = run.ok; stepping;) {
+        const int scene = engine::Runtime::Current().activeScene().handle;
+        const auto before = std::chrono::steady_clock::now();
+        stepping = session.Step();
+        if (stepping && engine::Runtime::Current().activeScene().handle != scene)
+            run.loadWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
     }
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.frames = session.frame();
@@ -177,10 +195,13 @@ TimedRun PlayTimed(SessionOptions options) {
 }
 
 void BM_FiveLevels(benchmark::State& state) {
+    // Argument 0: no background worker, every level built in place.
+    engine::BackgroundWorker::SetMode(state.range(0) ? engine::BackgroundWorker::Mode::kAuto
+                                                     : engine::BackgroundWorker::Mode::kNever);
     const std::string recording =
         (std::filesystem::temp_directory_path() / "skater-level-bench-five.jsonl").string();
     double botWall = 0.0, gameWall = 0.0, simulated = 0.0;
-    std::vector<double> botLevel(5, 0.0), gameLevel(5, 0.0), levelSimulated(5, 0.0);
+    std::vector<double> botLevel(5, 0.0), gameLevel(5, 0.0), levelSimulated(5, 0.0), levelLoad(5, 0.0);
     for (auto _ : state) {
         // Bot first (it writes the recording), then its replay, pair after pair.
         FreshData("five");
@@ -201,6 +222,8 @@ void BM_FiveLevels(benchmark::State& state) {
         botWall += played.wall;
         gameWall += replayed.wall;
         simulated += static_cast<double>(played.frames) * HeadlessSession::kFrameSeconds;
+        // The game scene's loads, one per attempt (the start-up scene loads in Start).
+        for (size_t i = 0; i < played.loadWall.size() && i < 5; ++i) levelLoad[i] += played.loadWall[i];
         for (size_t i = 0; i < played.attemptWall.size() && i < 5; ++i) {
             botLevel[i] += played.attemptWall[i];
             gameLevel[i] += replayed.attemptWall[i];
@@ -218,9 +241,11 @@ void BM_FiveLevels(benchmark::State& state) {
         const std::string level = "level" + std::to_string(i + 1);
         state.counters[level + "_with_bot"] = botLevel[i] > 0.0 ? levelSimulated[i] / botLevel[i] : 0.0;
         state.counters[level + "_game_only"] = gameLevel[i] > 0.0 ? levelSimulated[i] / gameLevel[i] : 0.0;
+        state.counters[level + "_load_ms"] = levelLoad[i] / runs * 1000.0;
     }
+    engine::BackgroundWorker::SetMode(engine::BackgroundWorker::Mode::kAuto);
 }
-BENCHMARK(BM_FiveLevels)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiveLevels)->ArgName("ahead")->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_BotPlanning(benchmark::State& state) {
     double riding = 0.0, worst = 0.0, startFrame = 0.0, attempt = 0.0;
@@ -353,5 +378,32 @@ void BM_SceneLoad(benchmark::State& state) {
     state.counters["reload_ms"] = reload / n * 1e3;
 }
 BENCHMARK(BM_SceneLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGameScene(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto text = engine::Assets::ReadText("scenes/Game.json");
+    if (!text) return state.SkipWithError("no game scene");
+    double prepare = 0.0, children = 0.0, release = 0.0;
+    size_t levels = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto scene = std::make_unique<const engine::PreparedScene>(*text);
+        const auto prepared = Clock::now();
+        levels = 0;
+        for (const engine::Json& entry : scene->description()["objects"])
+            if (scene->Skipped(entry)) levels += scene->ChildrenOf(entry)->size() > 0;
+        const auto read = Clock::now();
+        scene.reset();
+        release += std::chrono::duration<double>(Clock::now() - read).count();
+        children += std::chrono::duration<double>(read - prepared).count();
+        prepare += std::chrono::duration<double>(prepared - start).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["prepare_ms"] = prepare / n * 1e3;
+    state.counters["level_children_ms"] = children / n * 1e3;
+    state.counters["release_ms"] = release / n * 1e3;
+    state.counters["levels"] = static_cast<double>(levels);
+}
+BENCHMARK(BM_ReadGameScene)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

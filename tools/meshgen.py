@@ -150,7 +150,10 @@ class MeshBuilder:
             h, rx, rz = rings[end][:3]
             ring = rings[end] if end else rings[1]
             uv = cell_uv(ring[3] if len(ring) > 3 else colour)
-            out = (0, -1 if end == 0 else 1, 0) if axis == "y" else (0, 0, -1 if end == 0 else 1)
+            # Away from the tube, whichever way along the axis its rings run.
+            inner = rings[1][0] if end == 0 else rings[-2][0]
+            away = 1 if h > inner else -1
+            out = (0, away, 0) if axis == "y" else (0, 0, away)
             c = self.vertex(place(h, 0, 0), out, uv)
             r = [self.vertex(place(h, rx * math.cos(2 * math.pi * s / segments), rz * math.sin(2 * math.pi * s / segments)),
                              out, uv) for s in range(segments)]

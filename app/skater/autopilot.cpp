@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/skater/lane_pick.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/path/spline_path.h"
@@ -55,8 +56,11 @@ void LanesNear(float lateral, float reach, int& first, int& last) {
     const double lo = (static_cast<double>(lateral) - reach - slack) / Autopilot::kLaneStep + kMiddleLane;
     const double hi = (static_cast<double>(lateral) + reach + slack) / Autopilot::kLaneStep + kMiddleLane;
     if (!std::isfinite(lo) || !std::isfinite(hi)) return;
-    first = std::max(first, static_cast<int>(std::ceil(std::clamp(lo, -1.0, 64.0))));
-    last = std::min(last, static_cast<int>(std::floor(std::clamp(hi, -1.0, 64.0))));
+    // Ceiling and floor of numbers this small, without the library calls.
+    const double up = std::clamp(lo, -1.0, 64.0), down = std::clamp(hi, -1.0, 64.0);
+    const int upCut = static_cast<int>(up), downCut = static_cast<int>(down);
+    first = std::max(first, upCut < up ? upCut + 1 : upCut);
+    last = std::min(last, downCut > down ? downCut - 1 : downCut);
 }
 
 using LaneCosts = std::array<float, Autopilot::kLaneCount>;
@@ -86,6 +90,19 @@ using LaneCosts = std::array<float, Autopilot::kLaneCount>;
 #else
     for (uint64_t left = lanes & 0xFFFFFFFFu; left; left &= left - 1) cost[std::countr_zero(left)] += amount;
 #endif
+}
+
+// static_cast<int>(std::floor(x)), without the library call.
+inline int FloorToInt(float x) {
+    if (!(std::abs(x) < 1e9f)) return static_cast<int>(std::floor(x));
+    const int truncated = static_cast<int>(x);
+    return static_cast<float>(truncated) > x ? truncated - 1 : truncated;
+}
+
+// The spacing of floats at positive, finite `x`.
+inline float UnitInLastPlace(float x) {
+    const uint32_t exponent = std::bit_cast<uint32_t>(x) & 0x7F800000u;
+    return std::bit_cast<float>(exponent) * 0x1p-23f;
 }
 
 // Nearer things matter more: the bot can still dodge what is far.
@@ -152,6 +169,7 @@ void ForEachAhead(const std::vector<Item>& sorted, float from, float near, float
 Autopilot::Autopilot(uint32_t seed, AutopilotStyle style) : style_(style), random_(seed ^ 0x5ca1ab1eu) {
     surveys_.reserve(32);
     for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f) groundPenalty_.push_back(100.0f * Nearness(ahead));
+    window_.metres.assign(groundPenalty_.size(), 0);
     hazards_.reserve(128);
     movers_.reserve(16);
     coins_.reserve(512);
@@ -211,6 +229,7 @@ void Autopilot::Survey(const engine::SplinePath& path, uint32_t groundMask, int 
     // The road is probed as the look-ahead reaches it, once a level.
     groundRays_ = 0;
     ground_ = nullptr;
+    window_.valid = false;
     for (GroundSurvey& survey : surveys_)
         if (level >= 0 && survey.level == level && survey.mask == groundMask && survey.length == trackLength_)
             ground_ = &survey;
@@ -300,12 +319,8 @@ void Autopilot::TrackMovers(const engine::SplinePath& path) {
     }
 }
 
-float Autopilot::ChooseLane(float distance, float current, float speed) {
-    LaneCosts cost{};  // the outermost two are never scored
-    for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
-        const float offset = LaneOffset(lane);
-        cost[lane] = 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
-    }
+template <typename Add>
+void Autopilot::ScoreHazards(float distance, float speed, Add add) const {
     const float margin = style_.margin;
     auto avoid = [&](const Hazard& h, float ahead) {
         if (ahead < -h.halfDepth - 1.0f || ahead > style_.lookAhead) return;
@@ -314,9 +329,9 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         LanesNear(h.lateral, h.halfWidth + kRiderHalfWidth + std::max(margin, 0.0f), first, last);
         for (int lane = first; lane <= last; ++lane) {
             const float room = std::abs(LaneOffset(lane) - h.lateral) - h.halfWidth - kRiderHalfWidth;
-            if (room < 0.0f) cost[lane] += penalty;
+            if (room < 0.0f) add(lane, penalty);
             // Too close for comfort costs less than a crash, more the closer.
-            else if (room < margin) cost[lane] += 0.4f * penalty * (1.0f - room / margin);
+            else if (room < margin) add(lane, 0.4f * penalty * (1.0f - room / margin));
         }
     };
     ForEachAhead(hazards_, distance, -deepestHazard_ - 1.0f, style_.lookAhead, trackLength_, avoid);
@@ -327,8 +342,133 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         if (ahead > 0.0f && speed > h.speed) ahead *= speed / (speed - h.speed);
         avoid(h, ahead);
     }
+}
+
+template <typename Add>
+void Autopilot::ScoreCoins(float distance, Add add) const {
+    ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
+        if (!c.object || !c.object->activeSelf()) return;
+        const float reward = 8.0f * Nearness(ahead);
+        int first, last;
+        LanesNear(c.lateral, 0.45f, first, last);
+        for (int lane = first; lane <= last; ++lane)
+            if (std::abs(LaneOffset(lane) - c.lateral) < 0.45f) add(lane, reward);
+    });
+}
+
+int Autopilot::RoomLanes() const { return 1 + static_cast<int>(std::lround(style_.margin / kLaneStep)); }
+
+float Autopilot::BaseCost(int lane, float current) const {
+    const float offset = LaneOffset(lane);
+    return 0.3f * std::abs(offset - laneBias_) + 0.8f * std::abs(offset - current);
+}
+
+float Autopilot::ChooseLane(float distance, float current, float speed) {
+    if (!checksLaneChoice_) {
+        const int lane = QuickLane(distance, current, speed);
+        if (lane >= 0) {
+            ++laneChoices_.certain;
+            return LaneOffset(lane);
+        }
+        ++laneChoices_.summed;
+        return SummedLane(distance, current, speed);
+    }
+    const int quick = QuickLane(distance, current, speed);
+    const float summed = SummedLane(distance, current, speed);
+    ++(quick >= 0 ? laneChoices_.certain : laneChoices_.summed);
+    if (quick >= 0 && LaneOffset(quick) != summed) ++laneChoices_.disagreed;
+    return summed;
+}
+
+void Autopilot::RefreshGroundWindow(float distance) {
+    // The metres the window covers, rounded as the summed choice rounds
+    // them: metre floor(distance) onward, one a metre, unless distance + ahead
+    // rounds up to the next whole metre. It cannot while the distance is
+    // more than a unit in the last place of the window's far end short of it.
+    const size_t count = window_.metres.size();
+    const int first = FloorToInt(distance);
+    const double far = static_cast<double>(first) + static_cast<double>(count);
+    const bool inOrder = distance >= 0.0f && far < 0x1p23 &&
+                         static_cast<double>(first + 1) - static_cast<double>(distance) > UnitInLastPlace(static_cast<float>(far));
+    if (window_.valid && inOrder && window_.inOrderFrom == first) return;
+    bool same = window_.valid;
+    size_t at = 0;
+    for (float ahead = 0.0f; ahead <= style_.lookAhead; ahead += 1.0f, ++at) {
+        const int m = FloorToInt(distance + ahead);
+        same = same && window_.metres[at] == m;
+        window_.metres[at] = m;
+    }
+    window_.inOrderFrom = inOrder ? first : kNotInOrder;
+    if (same) return;
+    // Probed in the order the summed choice probes them. Metres with the
+    // same road in a row add their penalties to the same lanes: summed
+    // first, they are added once.
+    window_.cost.fill(0.0);
+    const int roomLanes = RoomLanes();
+    const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
+    window_.additions = static_cast<long long>(count) * (roomLanes > 1 ? 2 : 1);
+    auto addRun = [&](uint64_t lanes, double penalty) {
+        const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
+        for (uint64_t bare = ~covered & kScoredLanes; bare; bare &= bare - 1)
+            window_.cost[static_cast<size_t>(std::countr_zero(bare))] += penalty;
+    };
+    auto addCrampedRun = [&](uint64_t lanes, double closeness) {
+        const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
+        const uint64_t roomy = RoomyLanes(lanes, roomLanes, roomMask);
+        for (uint64_t cramped = ~roomy & covered & kScoredLanes; cramped; cramped &= cramped - 1)
+            window_.cost[static_cast<size_t>(std::countr_zero(cramped))] += closeness;
+    };
+    uint64_t runLanes = 0;
+    double runPenalty = 0.0, runCloseness = 0.0;
+    for (size_t metre = 0; metre < count; ++metre) {
+        const uint64_t lanes = GroundAt(window_.metres[metre]);
+        if (metre > 0 && lanes != runLanes) {
+            addRun(runLanes, runPenalty);
+            if (roomLanes > 1) addCrampedRun(runLanes, runCloseness);
+            runPenalty = runCloseness = 0.0;
+        }
+        runLanes = lanes;
+        const float penalty = groundPenalty_[metre];
+        runPenalty += penalty;
+        runCloseness += 0.4f * penalty;
+    }
+    if (count > 0) {
+        addRun(runLanes, runPenalty);
+        if (roomLanes > 1) addCrampedRun(runLanes, runCloseness);
+    }
+    window_.valid = true;
+}
+
+int Autopilot::QuickLane(float distance, float current, float speed) {
+    RefreshGroundWindow(distance);
+    LaneSums<kLaneCount> sums;
+    ScoreHazards(distance, speed, [&](int lane, float penalty) {
+        sums.cost[static_cast<size_t>(lane)] += penalty;
+        sums.magnitude[static_cast<size_t>(lane)] += std::abs(penalty);
+        ++sums.additions;
+    });
+    ScoreCoins(distance, [&](int lane, float reward) {
+        sums.cost[static_cast<size_t>(lane)] -= reward;
+        sums.magnitude[static_cast<size_t>(lane)] += std::abs(reward);
+        ++sums.additions;
+    });
+    // The road's penalties are positive: their sum is their magnitude.
+    for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
+        const size_t at = static_cast<size_t>(lane);
+        const double base = BaseCost(lane, current);
+        sums.cost[at] += base + window_.cost[at];
+        sums.magnitude[at] += std::abs(base) + window_.cost[at];
+    }
+    sums.additions += window_.additions;
+    return CertainCheapestLane(sums, 1, kLaneCount - 2);
+}
+
+float Autopilot::SummedLane(float distance, float current, float speed) {
+    LaneCosts cost{};  // the outermost two are never scored
+    for (int lane = 1; lane + 1 < kLaneCount; ++lane) cost[lane] = BaseCost(lane, current);
+    ScoreHazards(distance, speed, [&](int lane, float penalty) { cost[lane] += penalty; });
     // Lanes either side that it likes to have road under too.
-    const int roomLanes = 1 + static_cast<int>(std::lround(margin / kLaneStep));
+    const int roomLanes = RoomLanes();
     const uint64_t roomMask = (uint64_t{1} << (2 * roomLanes + 1)) - 1;
     // Road on one metre seldom differs from the next.
     uint64_t roomyOf = 0, roomy = roomLanes > 1 ? RoomyLanes(0, roomLanes, roomMask) : 0;
@@ -337,7 +477,7 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         // The board needs ground under both edges to stay clear of a fall:
         // a lane is bare unless it and both neighbours have road, and
         // cramped unless the room lanes from max(lane - room, 0) have too.
-        const uint64_t lanes = GroundAt(static_cast<int>(std::floor(distance + ahead)));
+        const uint64_t lanes = GroundAt(FloorToInt(distance + ahead));
         const float penalty = groundPenalty_[metre];
         const uint64_t covered = lanes & (lanes << 1) & (lanes >> 1);
         const uint64_t bare = ~covered & kScoredLanes;
@@ -350,14 +490,7 @@ float Autopilot::ChooseLane(float distance, float current, float speed) {
         const uint64_t cramped = ~roomy & covered & kScoredLanes;
         AddToLanes(cost, cramped, 0.4f * penalty);
     }
-    ForEachAhead(coins_, distance, 1.0f, style_.coinLookAhead, trackLength_, [&](const Coin& c, float ahead) {
-        if (!c.object || !c.object->activeSelf()) return;
-        const float reward = 8.0f * Nearness(ahead);
-        int first, last;
-        LanesNear(c.lateral, 0.45f, first, last);
-        for (int lane = first; lane <= last; ++lane)
-            if (std::abs(LaneOffset(lane) - c.lateral) < 0.45f) cost[lane] -= reward;
-    });
+    ScoreCoins(distance, [&](int lane, float reward) { cost[lane] -= reward; });
     float bestCost = 1e30f;
     float best = current;
     for (int lane = 1; lane + 1 < kLaneCount; ++lane) {
@@ -394,6 +527,7 @@ void Autopilot::Plan(long long frame, int screenWidth, int screenHeight, std::ve
         phase_ = Phase::WaitForMenu;
         path_ = nullptr;
         ground_ = nullptr;
+        window_.valid = false;
     }
     if (!level) return;
     PlayerController* rider = ActiveRider();

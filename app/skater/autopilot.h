@@ -54,6 +54,16 @@ public:
     // Rays cast at the road since the attempt began, for tests.
     long long groundRays() const { return groundRays_; }
 
+    // How the lanes were chosen: `certain` when the quick sums settled it,
+    // `summed` when the choice needed the plain float sums; `disagreed`
+    // counts quick picks that the plain sums would not have made (checked
+    // only when asked, by summing both ways every frame).
+    struct LaneChoiceCounts {
+        long long certain = 0, summed = 0, disagreed = 0;
+    };
+    const LaneChoiceCounts& laneChoices() const { return laneChoices_; }
+    void SetChecksLaneChoice(bool value) { checksLaneChoice_ = value; }
+
 private:
     enum class Phase { WaitForMenu, Menu, WaitForRun, Riding, WaitForEndScreen, EndScreen, Leaving };
 
@@ -69,6 +79,7 @@ private:
 
     static constexpr uint64_t kUnsurveyed = uint64_t{1} << 63;
     static constexpr int kMaxReactionFrames = 63;
+    static constexpr int kNotInOrder = -1 - (1 << 30);
 
     void Survey(const engine::SplinePath& path, uint32_t groundMask, int level);
     void Place(const engine::SplinePath& path, const engine::GameObject& object, float& distance,
@@ -81,7 +92,22 @@ private:
     // The last lane with road from `from` outward by `step`, within the metre being probed.
     int FindEdge(int from, int step, int hint);
     void TrackMovers(const engine::SplinePath& path);
+    // The offset of the cheapest lane. Its cost is the lane's base, then
+    // the crash zones, the road and the coins, summed in that order in
+    // float: SummedLane does exactly that. QuickLane sums the same terms
+    // in double, the road's part kept while the window covers the same
+    // metres, and gives the lane only where the float sums must agree.
     float ChooseLane(float distance, float current, float speed);
+    float SummedLane(float distance, float current, float speed);
+    int QuickLane(float distance, float current, float speed);
+    void RefreshGroundWindow(float distance);
+    float BaseCost(int lane, float current) const;
+    int RoomLanes() const;
+    // Each cost term of the crash zones and coins ahead, as add(lane, amount).
+    template <typename Add>
+    void ScoreHazards(float distance, float speed, Add add) const;
+    template <typename Add>
+    void ScoreCoins(float distance, Add add) const;
     float Steer(float target, float current);
     void Tap(long long frame, const engine::Button* button, std::vector<InputEvent>& out);
     float Delay(float low, float high);
@@ -121,6 +147,19 @@ private:
     const engine::SplinePath* path_ = nullptr;  // of the attempt being surveyed
     long long groundRays_ = 0;
     engine::Vector3 metreCentre_{}, metreRight_{};  // of the metre being probed
+
+    // The road's share of every lane's cost over the metres the window
+    // last covered, summed in double.
+    struct GroundWindow {
+        bool valid = false;
+        std::vector<int> metres;
+        int inOrderFrom = kNotInOrder;  // when the metres are that one and those after it
+        std::array<double, kLaneCount> cost{};
+        long long additions = 0;
+    };
+    GroundWindow window_;
+    LaneChoiceCounts laneChoices_;
+    bool checksLaneChoice_ = false;
 
     // The human style: what it planned, acted on some frames later, and
     // the slow drift of its aim.

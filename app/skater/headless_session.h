@@ -66,6 +66,7 @@ public:
     const std::vector<AttemptReport>& attempts() const { return attempts_; }
     long long frame() const { return frame_; }
     const Autopilot* autopilot() const { return autopilot_.get(); }
+    Autopilot* autopilot() { return autopilot_.get(); }
     engine::Runtime& runtime() { return *runtime_; }
     // Called as each attempt ends.
     std::function<void(const AttemptReport&)> onAttempt;

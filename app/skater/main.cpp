@@ -16,6 +16,7 @@
 #include "app/skater/save_command.h"
 #include "app/skater/session_options.h"
 #include "app/skater/window_module.h"
+#include "engine/core/scene_read_ahead.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
 
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skater: %s\n", problem.c_str());
         return kExitFailed;
     }
+    // The game scene is the largest file the game reads: read it on a
+    // worker beside the startup scene, not after it.
+    engine::ReadSceneAhead("scenes/Game.json");
     if (!options.headless) {
         if (const std::optional<int> code = RunWindowedSessionFromModule(options)) return *code;
     }

@@ -286,6 +286,7 @@ std::optional<int> RunWindowedSession(const SessionOptions& options) {
         if (requests.screenshot) SavePicture(renderer, engine::DataFolder::Path() / ScreenshotName());
         renderer.Present(window->drawableWidth(), window->drawableHeight());
         window->SwapBuffers();
+        if (frame == firstDrawnFrame) opener.FirstFrameShown();
         if (firstMenuFrame) firstMenuFrame->AfterFrame("window");
         if (!screenshotRun && (fixedClock || !window->vsync())) {
             // No vertical sync to pace us, or whole frames that must not

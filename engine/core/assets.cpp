@@ -1,6 +1,7 @@
 #include "engine/core/assets.h"
 
 #include "engine/core/asset_file.h"
+#include "engine/core/scene_read_ahead.h"
 
 #include <cstdlib>
 
@@ -19,7 +20,10 @@ std::filesystem::path& RootSlot() {
 }  // namespace
 
 const std::filesystem::path& Root() { return RootSlot(); }
-void SetRoot(const std::filesystem::path& root) { RootSlot() = root; }
+void SetRoot(const std::filesystem::path& root) {
+    detail::ForgetReadAhead();  // it may be reading from the old folder
+    RootSlot() = root;
+}
 
 bool IsSafeName(std::string_view name) {
     if (name.empty() || name.front() == '/' || name.size() > 512) return false;
@@ -48,6 +52,7 @@ std::optional<std::filesystem::path> Resolve(std::string_view name, std::string*
 std::optional<std::string> ReadText(std::string_view name, std::string* error) {
     std::optional<std::filesystem::path> path = Resolve(name, error);
     if (!path) return std::nullopt;
+    if (std::optional<std::string> ahead = detail::TextReadAhead(name, *path)) return ahead;
     ReadResult r = ReadWholeFile(*path);
     if (!r.bytes) {
         if (error) *error = r.missing ? "Missing asset \"" + path->string() + "\"" : r.error;

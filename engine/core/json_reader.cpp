@@ -1,6 +1,7 @@
 #include "engine/core/json_reader.h"
 
 #include "engine/core/scene_json.h"
+#include "engine/core/scene_read_ahead.h"
 
 #include <array>
 #include <bit>
@@ -23,6 +24,318 @@ constexpr auto kPlainCharacter = [] {
     return plain;
 }();
 
+// The first byte at or after `p` that ends a run of plain string
+// characters ('"', '\\', a control character or any byte of a multi-byte
+// UTF-8 sequence), or `end`. Eight bytes at a time: each test below sets
+// a byte's top bit exactly where that byte stops the run.
+inline const char* PlainRunEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kTop = 0x8080808080808080ull, kLow = 0x7f7f7f7f7f7f7f7full;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t low = word & kLow;  // each byte below 0x80: no carries below
+            const std::uint64_t control = ~(low + 0x6060606060606060ull);
+            const std::uint64_t quote = ~((low ^ 0x2222222222222222ull) + kLow);
+            const std::uint64_t backslash = ~((low ^ 0x5c5c5c5c5c5c5c5cull) + kLow);
+            const std::uint64_t stop = (word | control | quote | backslash) & kTop;
+            if (stop != 0) return p + std::countr_zero(stop) / 8;
+            p += 8;
+        }
+    }
+    while (p != end && kPlainCharacter[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// The end of the white space at `p`. Indentation comes in runs of
+// spaces: those are passed eight bytes at a time.
+inline const char* SkipGap(const char* p, const char* end) {
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > ' ') return p;  // most calls: the next token follows at once
+        ++p;
+        if (c == ' ') {
+            if constexpr (std::endian::native == std::endian::little) {
+                while (end - p >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, p, sizeof word);
+                    const std::uint64_t other = word ^ 0x2020202020202020ull;
+                    if (other != 0) {
+                        p += std::countr_zero(other) / 8;
+                        break;
+                    }
+                    p += 8;
+                }
+            }
+        } else if (c != '\n' && c != '\r' && c != '\t') {
+            return p - 1;
+        }
+    }
+    return p;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The end of the run of digits at `p`.
+inline const char* DigitsEnd(const char* p, const char* end) {
+    while (p != end && IsDigit(*p)) ++p;
+    return p;
+}
+
+// The end of the number at `p` by JSON's grammar, or null when it is not
+// one.
+inline const char* NumberEnd(const char* p, const char* end) {
+    if (p != end && *p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return nullptr;
+    p = *p == '0' ? p + 1 : DigitsEnd(p, end);
+    if (p != end && *p == '.') {
+        if (++p == end || !IsDigit(*p)) return nullptr;
+        p = DigitsEnd(p, end);
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        if (++p != end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !IsDigit(*p)) return nullptr;
+        p = DigitsEnd(p, end);
+    }
+    return p;
+}
+
+// A number read in one pass: its kind as Json::parse gives it (unsigned
+// for a plain whole number, signed for a negative one, floating
+// otherwise) and its value.
+struct ScannedNumber {
+    enum class Kind { kUnsigned, kSigned, kFloat } kind;
+    std::uint64_t whole;  // kUnsigned, or kSigned as two's complement
+    double real;          // kFloat
+};
+
+// Reads the number at `p`, moving `p` past it; false when the text is not
+// a number by JSON's grammar or is out of a double's range.
+inline bool ScanNumber(const char*& p, const char* end, ScannedNumber& out) {
+    const char* const start = p;
+    const char* q = p;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    if (q == end || !IsDigit(*q)) return false;
+    // The value is mantissa * 10^exponent while there are at most 19
+    // digits after the leading zero (so the mantissa cannot overflow);
+    // longer spellings are left to from_chars.
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    bool whole = true;
+    if (*q == '0') {
+        ++q;
+    } else {
+        const char* first = q;
+        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        digits = static_cast<int>(q - first);
+    }
+    if (q != end && *q == '.') {
+        whole = false;
+        if (++q == end || !IsDigit(*q)) return false;
+        const char* first = q;
+        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        exponent = -static_cast<int>(q - first);
+        digits -= exponent;
+    }
+    if (q != end && (*q == 'e' || *q == 'E')) {
+        whole = false;
+        if (++q == end) return false;
+        const bool down = *q == '-';
+        if (*q == '+' || *q == '-') ++q;
+        if (q == end || !IsDigit(*q)) return false;
+        int e = 0;
+        for (; q != end && IsDigit(*q); ++q)
+            if (e < 100000) e = e * 10 + (*q - '0');
+        exponent += down ? -e : e;
+    }
+    p = q;
+    if (digits <= 19) {
+        if (whole) {
+            // Nineteen digits always fit 64 bits; a negative one beyond
+            // 2^63 is read as floating, as Json::parse does.
+            if (!negative) {
+                out.kind = ScannedNumber::Kind::kUnsigned;
+                out.whole = mantissa;
+                return true;
+            }
+            if (mantissa <= (std::uint64_t{1} << 63)) {
+                out.kind = ScannedNumber::Kind::kSigned;
+                out.whole = std::uint64_t{0} - mantissa;
+                return true;
+            }
+        } else if (mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+            // Both factors are exact doubles, so one correctly rounded
+            // multiplication or division gives the correctly rounded value.
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            double value = static_cast<double>(mantissa);
+            value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+            out.kind = ScannedNumber::Kind::kFloat;
+            out.real = negative ? -value : value;
+            return true;
+        }
+    } else if (whole) {
+        // Twenty digits or more: whole while they fit 64 bits.
+        if (negative) {
+            std::int64_t v = 0;
+            if (auto r = std::from_chars(start, q, v); r.ec == std::errc() && r.ptr == q) {
+                out.kind = ScannedNumber::Kind::kSigned;
+                out.whole = static_cast<std::uint64_t>(v);
+                return true;
+            }
+        } else {
+            std::uint64_t v = 0;
+            if (auto r = std::from_chars(start, q, v); r.ec == std::errc() && r.ptr == q) {
+                out.kind = ScannedNumber::Kind::kUnsigned;
+                out.whole = v;
+                return true;
+            }
+        }
+    }
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    double d = 0.0;
+    const auto r = std::from_chars(start, q, d);
+    if (r.ec != std::errc() || r.ptr != q) return false;
+    out.kind = ScannedNumber::Kind::kFloat;
+    out.real = d;
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Stores a scanned number, reusing `out`'s storage when it holds one of
+// the same kind already (a scanner's loop reads many into one value).
+inline void Store(const ScannedNumber& n, Json& out) {
+    switch (n.kind) {
+        case ScannedNumber::Kind::kUnsigned:
+            if (out.is_number_unsigned()) out.get_ref<Json::number_unsigned_t&>() = n.whole;
+            else out = static_cast<Json::number_unsigned_t>(n.whole);
+            break;
+        case ScannedNumber::Kind::kSigned:
+            if (out.is_number_integer() && !out.is_number_unsigned())
+                out.get_ref<Json::number_integer_t&>() = static_cast<Json::number_integer_t>(n.whole);
+            else out = static_cast<Json::number_integer_t>(n.whole);
+            break;
+        case ScannedNumber::Kind::kFloat:
+            if (out.is_number_float()) out.get_ref<Json::number_float_t&>() = n.real;
+            else out = n.real;
+            break;
+    }
+}
+
+// The length of the well-formed UTF-8 sequence at p (2 to 4), or 0.
+inline size_t Utf8Length(const char* p, const char* end) {
+    const auto at = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    const auto continuation = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return end - p > i && at(i) >= low && at(i) <= high;
+    };
+    const unsigned char c = at(0);
+    if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+    if (c == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
+    if (c == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
+    if (c >= 0xE1 && c <= 0xEF) return continuation(1) && continuation(2) ? 3 : 0;
+    if (c == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+    if (c == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
+    return 0;
+}
+
+// The end of the string at `p` (past its closing quote) when it holds
+// no escapes, only printable ASCII and well-formed UTF-8; null otherwise.
+inline const char* PlainStringEnd(const char* p, const char* end) {
+    if (p == end || *p != '"') return nullptr;
+    ++p;
+    for (;;) {
+        p = PlainRunEnd(p, end);
+        if (p == end) return nullptr;
+        if (*p == '"') return p + 1;
+        if (static_cast<unsigned char>(*p) < 0x80) return nullptr;  // an escape or a control character
+        const size_t length = Utf8Length(p, end);
+        if (length == 0) return nullptr;
+        p += length;
+    }
+}
+
+// Where a string value of the member `key` is noted, if anywhere.
+inline std::vector<std::string_view>* NoteFor(std::string_view key, SkippedChildren& into) {
+    switch (key.size()) {
+        case 2: return key == "id" ? &into.ids : nullptr;
+        case 3: return key == "tag" ? &into.tags : key == "ref" ? &into.references : nullptr;
+        case 4: return key == "name" ? &into.names : key == "type" ? &into.types : nullptr;
+        case 8: return key == "template" ? &into.templates : nullptr;
+        default: return nullptr;
+    }
+}
+
+// Checks the value at `p` by JSON's grammar without building it, noting
+// the string values of the keys SkippedChildren lists; returns its end,
+// or null. Nesting is kept in a bit per level, not on the call stack.
+const char* SkipValue(const char* p, const char* const end, SkippedChildren& into) {
+    std::uint64_t inObject[kMaxDepth / 64] = {};  // per open level: an object, not a list
+    const auto isObject = [&inObject](int level) { return ((inObject[level / 64] >> (level % 64)) & 1) != 0; };
+    int depth = 0;
+    bool key = false;                               // a member's key and colon come first
+    std::vector<std::string_view>* note = nullptr;  // for a string value of the last key
+    for (;;) {
+        if (key) {
+            const char* close = PlainStringEnd(p, end);
+            if (!close) return nullptr;
+            const std::string_view name(p + 1, static_cast<size_t>(close - p - 2));
+            p = SkipGap(close, end);
+            if (p == end || *p != ':') return nullptr;
+            p = SkipGap(p + 1, end);
+            note = NoteFor(name, into);
+            key = false;
+        }
+        // A value.
+        if (p == end) return nullptr;
+        const char c = *p;
+        if (c == '{' || c == '[') {
+            if (depth >= kMaxDepth) return nullptr;
+            const std::uint64_t bit = std::uint64_t{1} << (depth % 64);
+            inObject[depth / 64] = c == '{' ? inObject[depth / 64] | bit : inObject[depth / 64] & ~bit;
+            ++depth;
+            note = nullptr;
+            p = SkipGap(p + 1, end);
+            if (p == end) return nullptr;
+            if (*p != (c == '{' ? '}' : ']')) {
+                key = c == '{';
+                continue;
+            }
+            ++p;  // empty
+            --depth;
+        } else if (c == '"') {
+            const char* close = PlainStringEnd(p, end);
+            if (!close) return nullptr;
+            if (note) note->emplace_back(p + 1, static_cast<size_t>(close - p - 2));
+            p = close;
+        } else if (c == 't' || c == 'f' || c == 'n') {
+            const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+            if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return nullptr;
+            p += word.size();
+        } else {
+            p = NumberEnd(p, end);
+            if (!p) return nullptr;
+        }
+        // After a value: its list or object goes on, or closes.
+        for (;;) {
+            if (depth == 0) return p;
+            p = SkipGap(p, end);
+            if (p == end) return nullptr;
+            const char next = *p++;
+            if (next == ',') break;
+            if (next != (isObject(depth - 1) ? '}' : ']')) return nullptr;
+            --depth;
+        }
+        note = nullptr;
+        p = SkipGap(p, end);
+        key = isObject(depth - 1);
+    }
+}
+
 // Where a value sits in a scene file, for the scene mode.
 enum class Role { kPlain, kSceneFile, kObjectList, kEntry };
 
@@ -42,41 +355,10 @@ public:
     // Pieces of a value, for JsonScanner.
     const char* position() const { return p_; }
     void Space() { SkipSpace(); }
-    bool AtEnd() const { return p_ == end_; }
-    bool TakeChar(char c) { return p_ != end_ && *p_ == c && (++p_, true); }
     bool TakeString(std::string& out) { return p_ != end_ && *p_ == '"' && String(out); }
-    bool TakeNumber(Json& out) {
-        if (p_ == end_ || !(*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return false;
-        return Number(out);
-    }
 
 private:
-    void SkipSpace() {
-        while (p_ != end_) {
-            const auto c = static_cast<unsigned char>(*p_);
-            if (c > ' ') return;  // most calls: the next token follows at once
-            ++p_;
-            if (c == ' ') {
-                // Indentation comes in runs of spaces: eight bytes at a
-                // time, stopping at the first that is not one.
-                if constexpr (std::endian::native == std::endian::little) {
-                    while (end_ - p_ >= 8) {
-                        std::uint64_t word;
-                        std::memcpy(&word, p_, sizeof word);
-                        const std::uint64_t other = word ^ 0x2020202020202020ull;
-                        if (other != 0) {
-                            p_ += std::countr_zero(other) / 8;
-                            break;
-                        }
-                        p_ += 8;
-                    }
-                }
-            } else if (c != '\n' && c != '\r' && c != '\t') {
-                --p_;
-                return;
-            }
-        }
-    }
+    void SkipSpace() { p_ = SkipGap(p_, end_); }
 
     bool Value(Json& out, int depth, Role role = Role::kPlain) {
         if (p_ == end_) return false;
@@ -188,7 +470,12 @@ private:
     // Printable ASCII and the short escapes only.
     bool String(std::string& out) {
         const char* start = ++p_;
-        while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
+        p_ = PlainRunEnd(p_, end_);
+        if (p_ != end_ && *p_ == '"') {  // most strings: one plain run
+            out.assign(start, p_);
+            ++p_;
+            return true;
+        }
         out.assign(start, p_);
         while (p_ != end_) {
             const auto c = static_cast<unsigned char>(*p_);
@@ -197,30 +484,33 @@ private:
                 if (length == 0) return false;
                 out.append(p_, length);
                 p_ += length;
-                continue;
+            } else {
+                ++p_;
+                if (c == '"') return true;
+                if (c < 0x20) return false;
+                if (c != '\\') {
+                    out += static_cast<char>(c);
+                } else {
+                    if (p_ == end_) return false;
+                    switch (*p_++) {
+                        case '"': out += '"'; break;
+                        case '\\': out += '\\'; break;
+                        case '/': out += '/'; break;
+                        case 'b': out += '\b'; break;
+                        case 'f': out += '\f'; break;
+                        case 'n': out += '\n'; break;
+                        case 'r': out += '\r'; break;
+                        case 't': out += '\t'; break;
+                        case 'u':
+                            if (!Escaped(out)) return false;
+                            break;
+                        default: return false;
+                    }
+                }
             }
-            ++p_;
-            if (c == '"') return true;
-            if (c < 0x20) return false;
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                continue;
-            }
-            if (p_ == end_) return false;
-            switch (*p_++) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u':
-                    if (!Escaped(out)) return false;
-                    break;
-                default: return false;
-            }
+            const char* run = p_;
+            p_ = PlainRunEnd(p_, end_);
+            out.append(run, p_);
         }
         return false;
     }
@@ -270,195 +560,37 @@ private:
         return true;
     }
 
-    static bool Digit(const char* p, const char* end) { return p != end && *p >= '0' && *p <= '9'; }
-
-    // The length of the well-formed UTF-8 sequence at p (2 to 4), or 0.
-    static size_t Utf8Length(const char* p, const char* end) {
-        const auto at = [p](int i) { return static_cast<unsigned char>(p[i]); };
-        const auto continuation = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-            return end - p > i && at(i) >= low && at(i) <= high;
-        };
-        const unsigned char c = at(0);
-        if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
-        if (c == 0xE0) return continuation(1, 0xA0) && continuation(2) ? 3 : 0;
-        if (c == 0xED) return continuation(1, 0x80, 0x9F) && continuation(2) ? 3 : 0;
-        if (c >= 0xE1 && c <= 0xEF) return continuation(1) && continuation(2) ? 3 : 0;
-        if (c == 0xF0) return continuation(1, 0x90) && continuation(2) && continuation(3) ? 4 : 0;
-        if (c >= 0xF1 && c <= 0xF3) return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
-        if (c == 0xF4) return continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3) ? 4 : 0;
-        return 0;
-    }
-
     // Checks the list at p_ without reading it into values, noting the
     // strings of the keys callers ask about.
     bool SkipChildren(const Json::object_t& members) {
         SkippedChildren skipped;
         const char* start = p_;
-        if (p_ == end_ || *p_ != '[' || !Skip(0, skipped, {})) return false;
+        if (p_ == end_ || *p_ != '[' || !Skip(skipped)) return false;
         skipped.text = std::string_view(start, static_cast<size_t>(p_ - start));
         (*skipped_)[&members] = std::move(skipped);
         return true;
     }
 
-    bool Skip(int depth, SkippedChildren& into, std::string_view key) {
-        if (p_ == end_ || depth >= kMaxDepth) return false;
-        const char c = *p_;
-        if (c == '{' || c == '[') {
-            const char close = c == '{' ? '}' : ']';
-            ++p_;
-            SkipSpace();
-            if (p_ != end_ && *p_ == close) return ++p_, true;
-            for (;;) {
-                SkipSpace();
-                std::string_view member;
-                if (c == '{') {
-                    if (!PlainString(member)) return false;
-                    SkipSpace();
-                    if (p_ == end_ || *p_++ != ':') return false;
-                    SkipSpace();
-                }
-                if (!Skip(depth + 1, into, member)) return false;
-                SkipSpace();
-                if (p_ == end_) return false;
-                if (*p_ == close) return ++p_, true;
-                if (*p_++ != ',') return false;
-            }
-        }
-        if (c == '"') {
-            std::string_view value;
-            if (!PlainString(value)) return false;
-            switch (key.size()) {
-                case 2: if (key == "id") into.ids.push_back(value); break;
-                case 3:
-                    if (key == "tag") into.tags.push_back(value);
-                    else if (key == "ref") into.references.push_back(value);
-                    break;
-                case 4:
-                    if (key == "name") into.names.push_back(value);
-                    else if (key == "type") into.types.push_back(value);
-                    break;
-                case 8: if (key == "template") into.templates.push_back(value); break;
-                default: break;
-            }
-            return true;
-        }
-        if (c == 't') return Word("true");
-        if (c == 'f') return Word("false");
-        if (c == 'n') return Word("null");
-        bool whole = true;
-        return ScanNumber(whole);
+    bool Skip(SkippedChildren& into) {
+        const char* end = SkipValue(p_, end_, into);
+        if (!end) return false;
+        p_ = end;
+        return true;
     }
 
     // A string of printable ASCII with no escapes, as a view of the text.
     bool PlainString(std::string_view& out) {
-        if (p_ == end_ || *p_ != '"') return false;
-        const char* start = ++p_;
-        for (;;) {
-            while (p_ != end_ && kPlainCharacter[static_cast<unsigned char>(*p_)]) ++p_;
-            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x80) break;
-            const size_t length = Utf8Length(p_, end_);
-            if (length == 0) return false;
-            p_ += length;
-        }
-        if (p_ == end_ || *p_ != '"') return false;
-        out = std::string_view(start, static_cast<size_t>(p_ - start));
-        ++p_;
-        return true;
-    }
-
-    // The extent of a number by JSON's grammar; whether it is whole.
-    bool ScanNumber(bool& whole) {
-        const bool negative = *p_ == '-';
-        if (negative) ++p_;
-        if (!Digit(p_, end_)) return false;
-        if (*p_ == '0') {
-            ++p_;
-        } else {
-            while (Digit(p_, end_)) ++p_;
-        }
-        whole = true;
-        if (p_ != end_ && *p_ == '.') {
-            whole = false;
-            ++p_;
-            if (!Digit(p_, end_)) return false;
-            while (Digit(p_, end_)) ++p_;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            whole = false;
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-            if (!Digit(p_, end_)) return false;
-            while (Digit(p_, end_)) ++p_;
-        }
+        const char* end = PlainStringEnd(p_, end_);
+        if (!end) return false;
+        out = std::string_view(p_ + 1, static_cast<size_t>(end - p_ - 2));
+        p_ = end;
         return true;
     }
 
     bool Number(Json& out) {
-        const char* start = p_;
-        const bool negative = *p_ == '-';
-        bool whole = true;
-        if (!ScanNumber(whole)) return false;
-        if (whole) {
-            // A whole number out of the integer range is read as floating.
-            if (negative) {
-                std::int64_t v = 0;
-                if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) return out = v, true;
-            } else {
-                std::uint64_t v = 0;
-                if (auto r = std::from_chars(start, p_, v); r.ec == std::errc() && r.ptr == p_) return out = v, true;
-            }
-        }
-        double d = 0.0;
-        if (!ExactDouble(start, p_, d)) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-            const auto r = std::from_chars(start, p_, d);
-            if (r.ec != std::errc() || r.ptr != p_) return false;
-#else
-            return false;
-#endif
-        }
-        out = d;
-        return true;
-    }
-
-    // The common short decimals: with at most 19 digits whose value stays
-    // under 2^53 and a power of ten up to 22, one multiplication or
-    // division of two exact doubles rounds correctly, as parsing must.
-    static bool ExactDouble(const char* p, const char* end, double& out) {
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const bool negative = *p == '-';
-        if (negative) ++p;
-        std::uint64_t mantissa = 0;
-        int digits = 0, exponent = 0;
-        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-            if (mantissa != 0 || *p != '0') ++digits;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            if (digits > 19) return false;
-        }
-        if (p != end && *p == '.') {
-            for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
-                if (mantissa != 0 || *p != '0') ++digits;
-                if (digits > 19) return false;
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-                --exponent;
-            }
-        }
-        if (p != end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            const bool down = *p == '-';
-            if (*p == '+' || *p == '-') ++p;
-            int e = 0;
-            for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-                e = e * 10 + (*p - '0');
-                if (e > 1000) return false;
-            }
-            exponent += down ? -e : e;
-        }
-        if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return false;
-        double value = static_cast<double>(mantissa);
-        value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
-        out = negative ? -value : value;
+        ScannedNumber number;
+        if (!ScanNumber(p_, end_, number)) return false;
+        Store(number, out);
         return true;
     }
 
@@ -469,7 +601,7 @@ private:
 
 }  // namespace
 
-bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
+bool detail::ReadSceneJsonNow(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
     skipped.clear();
     Json value;
     if (!PlainReader(text, &skipped).Read(value)) {
@@ -478,6 +610,14 @@ bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped
     }
     out = std::move(value);
     return true;
+}
+
+bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped) {
+    if (const std::optional<bool> read = detail::SceneReadAhead(text, out, skipped)) {
+        if (!*read) skipped.clear();
+        return *read;
+    }
+    return detail::ReadSceneJsonNow(text, out, skipped);
 }
 
 namespace {
@@ -496,16 +636,24 @@ bool ReadAt(const char*& p, const char* end, Read read) {
 JsonScanner::JsonScanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
 bool JsonScanner::Next(char c) {
-    return ReadAt(p_, end_, [c](PlainReader& r) { return r.TakeChar(c); });
+    p_ = SkipGap(p_, end_);
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
 }
 bool JsonScanner::String(std::string& out) {
     return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeString(out); });
 }
 bool JsonScanner::Number(Json& out) {
-    return ReadAt(p_, end_, [&out](PlainReader& r) { return r.TakeNumber(out); });
+    p_ = SkipGap(p_, end_);
+    ScannedNumber number;
+    if (p_ == end_ || !(*p_ == '-' || IsDigit(*p_)) || !ScanNumber(p_, end_, number)) return false;
+    Store(number, out);
+    return true;
 }
 bool JsonScanner::AtEnd() {
-    return ReadAt(p_, end_, [](PlainReader& r) { return r.AtEnd(); });
+    p_ = SkipGap(p_, end_);
+    return p_ == end_;
 }
 
 Json ReadJson(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/assets.h"
+#include "engine/core/background_worker.h"
+#include "engine/core/children_ahead.h"
 #include "engine/core/component.h"
 #include "engine/core/deferred_children.h"
 #include "engine/core/game_object.h"
@@ -63,6 +65,19 @@ Runtime::Runtime() : previous_(g_current) {
 }
 
 Runtime::~Runtime() {
+    // Preparations never used: work not started is dropped, work under way
+    // keeps what it needs, and what was built is let go on the worker,
+    // whose heap it came from, rather than here.
+    bool worked = false;
+    for (const auto& a : ahead_) {
+        a->job().Drop();
+        worked = worked || a->job().submitted();
+    }
+    if (worked) {
+        auto unused = std::make_shared<std::vector<std::unique_ptr<ChildrenAhead>>>(std::move(ahead_));
+        BackgroundWorker::Submit(std::make_shared<BackgroundJob>([unused = std::move(unused)] {}));
+    }
+    ahead_.clear();
     routines_.StopEverything();
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)
@@ -77,13 +92,24 @@ Runtime::~Runtime() {
 Runtime& Runtime::Current() { return *g_current; }
 bool Runtime::HasCurrent() { return g_current != nullptr; }
 
-void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
+namespace {
+// Logs the exception being handled, which a hook of `component` threw.
+[[gnu::noinline]] void LogHookException(Component& component) {
     try {
-        (component.*hook)();
+        throw;
     } catch (const std::exception& e) {
         Log::Exception(e, &component);
     } catch (...) {
         Log::Exception("unknown exception in a hook", &component);
+    }
+}
+}  // namespace
+
+void Runtime::Dispatch(void (Component::*hook)(), Component& component) {
+    try {
+        (component.*hook)();
+    } catch (...) {
+        LogHookException(component);
     }
 }
 
@@ -137,6 +163,16 @@ void Runtime::Tick(double realSeconds) {
         ProcessDestroyQueue();
     }
     CompactComponents();
+    if (aheadHeldFrames_ > 0 && --aheadHeldFrames_ == 0) SubmitAhead();
+}
+
+void Runtime::SubmitAhead() {
+    for (auto it = ahead_.begin(); it != ahead_.end();) {
+        if ((*it)->job().submitted() || BackgroundWorker::Submit((*it)->sharedJob()))
+            ++it;
+        else
+            it = ahead_.erase(it);  // no worker after all: built in place when needed
+    }
 }
 
 void Runtime::RunFixedSteps() {
@@ -180,8 +216,13 @@ void Runtime::RunHook(void (Component::*hook)(), int list) {
     const size_t count = hooked.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = hooked[i];
-        if (c && c->started_ && !c->destroyed_ && c->enabled_ && c->gameObject_->activeInHierarchy())
-            Dispatch(hook, *c);
+        if (!c || !c->started_ || c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy()) continue;
+        // Dispatch, in the loop: most of a frame's calls come this way.
+        try {
+            (c->*hook)();
+        } catch (...) {
+            LogHookException(*c);
+        }
     }
 }
 
@@ -272,6 +313,15 @@ void Runtime::Activate(GameObject& root) {
 void Runtime::BuildDeferredChildren(GameObject& owner) {
     if (!owner.deferred_) return;
     const std::unique_ptr<DeferredChildren> deferred = std::move(owner.deferred_);
+    auto prepared = std::find_if(ahead_.begin(), ahead_.end(), [&deferred](const auto& a) {
+        return a->scene() == deferred->scene.get() && a->owner() == deferred->entry;
+    });
+    if (prepared != ahead_.end()) {
+        const std::unique_ptr<ChildrenAhead> ahead = std::move(*prepared);
+        ahead_.erase(prepared);
+        ahead->job().Finish();  // waits for the worker, or does the work here if it has not begun
+        ahead->Install(*this);
+    }
     const size_t first = objects_.size();
     const std::string error = SceneLoader::BuildDeferred(*this, owner, *deferred);
     if (!error.empty()) Log::Error(error);
@@ -285,6 +335,22 @@ void Runtime::BuildDeferredChildren(GameObject& owner) {
     const auto builtEnd = std::rotate(ownerAt + 1, begin + static_cast<long>(first), objects_.end());
     if (owner.live_)
         for (auto it = ownerAt + 1; it != builtEnd; ++it) (*it)->live_ = true;
+}
+
+bool Runtime::PrepareAhead(GameObject& owner) {
+    const DeferredChildren* deferred = owner.deferred_.get();
+    if (!deferred || !BackgroundWorker::Available()) return false;
+    for (const auto& a : ahead_)
+        if (a->scene() == deferred->scene.get() && a->owner() == deferred->entry) return true;
+    constexpr size_t kKept = 2;
+    if (ahead_.size() >= kKept) ahead_.erase(ahead_.begin());
+    const Transform& frame = *owner.transform();
+    const AheadPose pose{frame.position(), frame.rotation(), frame.lossyScale()};
+    ahead_.push_back(std::make_unique<ChildrenAhead>(deferred->scene, *deferred->entry, pose));
+    if (aheadHeldFrames_ > 0) return true;  // handed over once the load is done
+    if (BackgroundWorker::Submit(ahead_.back()->sharedJob())) return true;
+    ahead_.pop_back();
+    return false;
 }
 
 const std::vector<std::unique_ptr<GameObject>>& Runtime::objects() const {
@@ -455,6 +521,9 @@ bool Runtime::LoadSceneNow(int buildIndex) { return PerformLoad(buildIndex, {});
 bool Runtime::LoadSceneNow(std::string_view name) { return PerformLoad(-1, std::string(name)); }
 
 bool Runtime::PerformLoad(int buildIndex, const std::string& requestedName) {
+    // The worker would only contend with the load (and the Start hooks of
+    // its first frame) for the allocator: work asked for now waits.
+    aheadHeldFrames_ = kAheadHeldFrames;
     std::string name = requestedName;
     if (name.empty()) {
         const auto& list = buildList();

@@ -28,6 +28,7 @@
 
 namespace engine {
 
+class ChildrenAhead;
 class Collider;
 class Component;
 class GameObject;
@@ -115,6 +116,12 @@ public:
     // Builds the authored children an inactive object still holds as their
     // description (scene_loader.h); nothing when it holds none.
     void BuildDeferredChildren(GameObject& owner);
+    // Starts preparing those children on the background worker
+    // (children_ahead.h), so that building them later (the object becoming
+    // active, in this scene or a reload of the same file) finds the costly
+    // parts done. False when there is nothing to prepare or no worker; what
+    // is built is the same either way. The last two preparations are kept.
+    bool PrepareAhead(GameObject& owner);
 
     // Hook plumbing used by GameObject and Component.
     void OnAwake(Component& component);
@@ -152,6 +159,7 @@ private:
     void DestroyComponentNow(Component& component);
     void CompactComponents();
     bool PerformLoad(int buildIndex, const std::string& name);
+    void SubmitAhead();
     int ResolveBuildIndex(std::string_view name);
 
     TimeState time_;
@@ -176,6 +184,9 @@ private:
     // The last text and description of each scene file loaded.
     struct ParsedScene;
     std::vector<std::unique_ptr<ParsedScene>> parsedScenes_;
+    std::vector<std::unique_ptr<ChildrenAhead>> ahead_;  // oldest first
+    static constexpr int kAheadHeldFrames = 2;
+    int aheadHeldFrames_ = 0;  // frames until preparations asked for during a load go to the worker
     Event<const Scene&, const Scene&> activeSceneChanged_;
 
     Runtime* previous_ = nullptr;

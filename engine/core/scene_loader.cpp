@@ -681,6 +681,12 @@ const Json* PreparedScene::ChildrenOf(const Json& entry) const {
     return read.get();
 }
 
+void PreparedScene::AdoptChildren(const Json& entry, std::unique_ptr<const Json> children) const {
+    if (!children || !Skipped(entry)) return;
+    std::unique_ptr<const Json>& read = read_[&entry.get_ref<const Json::object_t&>()];
+    if (!read) read = std::move(children);
+}
+
 void DeferredChildren::Hold(GameObject& owner, std::unique_ptr<DeferredChildren> children) {
     owner.deferred_ = std::move(children);
 }

@@ -75,6 +75,9 @@ public:
     const Json* ChildrenOf(const Json& entry) const;
     // What the children left as text hold, or null when they were read.
     const SkippedChildren* Skipped(const Json& entry) const;
+    // Takes the entry's children list as read elsewhere from that text
+    // (ahead, on another thread), unless it has been read here already.
+    void AdoptChildren(const Json& entry, std::unique_ptr<const Json> children) const;
 
 private:
     std::string text_;

@@ -407,28 +407,30 @@ std::shared_ptr<const Mesh> MeshSource::Build() const {
     if (auto it = shared.find(key); it != shared.end())
         if (auto mesh = it->second.lock()) return mesh;
     // Round shapes seen small are drawn with fewer segments: 24 round at
-    // full size, 14 below 6% of the view's height, 10 below 2.5%.
-    constexpr float kScreenHeights[2] = {0.06f, 0.025f};
-    constexpr int kSegments[2] = {14, 10}, kRings[2] = {10, 7}, kCapRings[2] = {5, 4};
+    // full size, 14 below 8% of the view's height, 10 below 3.2%, 6 below
+    // 1.2% (a dozen pixels or so).
+    constexpr int kLevels = 3;
+    constexpr float kScreenHeights[kLevels] = {0.08f, 0.032f, 0.012f};
+    constexpr int kSegments[kLevels] = {14, 10, 6}, kRings[kLevels] = {10, 7, 4}, kCapRings[kLevels] = {5, 4, 2};
     Mesh built;
     switch (primitive) {
         case PrimitiveType::Box: built = Mesh::Box(size); break;
         case PrimitiveType::Plane: built = Mesh::Plane(size.x, size.z); break;
         case PrimitiveType::Sphere:
             built = Mesh::Sphere(radius);
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < kLevels; ++i)
                 built.lods.push_back(
                     {kScreenHeights[i], std::make_shared<const Mesh>(Mesh::Sphere(radius, kSegments[i], kRings[i]))});
             break;
         case PrimitiveType::Capsule:
             built = Mesh::Capsule(radius, height);
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < kLevels; ++i)
                 built.lods.push_back({kScreenHeights[i], std::make_shared<const Mesh>(
                                                              Mesh::Capsule(radius, height, kSegments[i], kCapRings[i]))});
             break;
         case PrimitiveType::Cylinder:
             built = Mesh::Cylinder(radius, height);
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < kLevels; ++i)
                 built.lods.push_back(
                     {kScreenHeights[i], std::make_shared<const Mesh>(Mesh::Cylinder(radius, height, kSegments[i]))});
             break;

@@ -2,6 +2,7 @@
 // Draws a mesh with its material, tinted by `color`.
 // Authored: "_mesh": "Box" or {"primitive": ..., ...}, "_material": "Name"
 // (or an inline material), "_color": [r, g, b, a].
+#include <cstdint>
 #include <memory>
 
 #include "engine/graphics/mesh.h"
@@ -21,6 +22,16 @@ public:
     Color color() const { return _color; }
     void SetColor(Color color) { _color = color; }
 
+    // The levels of detail it was drawn with last (0 the mesh itself, -1
+    // not yet), in view and in the shadow map, and of which mesh. The
+    // drawing layer keeps them so that something seen right at a level's
+    // threshold does not switch back and forth from frame to frame.
+    struct DrawnDetail {
+        const Mesh* mesh = nullptr;
+        int8_t view = -1, shadow = -1;
+    };
+    DrawnDetail& drawnDetail() const { return drawnDetail_; }
+
     static void DeclareFields(Fields<MeshRenderer>& f);
 
 protected:
@@ -30,6 +41,7 @@ private:
     MeshSource _mesh;
     Color _color = Color::white();
     std::shared_ptr<const Mesh> mesh_;
+    mutable DrawnDetail drawnDetail_;
 };
 
 }  // namespace engine

@@ -6,12 +6,16 @@
 #include <deque>
 #include <memory>
 
+#include "engine/core/children_ahead.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/graphics/mesh_renderer.h"
 #include "engine/path/spline_component.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/mesh_shape_cache.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -263,17 +267,16 @@ bool SameBytes(const T& a, const T& b) {
 struct BuiltRoad {
     std::vector<Vector3> points, ups;
     RibbonSettings settings;
-    Vector3 position, scale;
-    Quaternion rotation;
+    AheadPose frame;
     std::shared_ptr<const RibbonGeometry> geometry;
 
-    bool Matches(const SplinePath& path, const RibbonSettings& s, const Transform& frame) const {
-        return SameBytes<Vector3>(points, path.controlPoints()) && SameBytes<Vector3>(ups, path.upHints()) &&
-               SameBytes(settings.width, s.width) && SameBytes(settings.edgeHeight, s.edgeHeight) &&
-               SameBytes(settings.sampleSpacing, s.sampleSpacing) && SameBytes(settings.surfaceOffset, s.surfaceOffset) &&
-               SameBytes<RibbonRange>(settings.gaps, s.gaps) && SameBytes<RibbonRange>(settings.narrowings, s.narrowings) &&
-               SameBytes(position, frame.position()) && SameBytes(rotation, frame.rotation()) &&
-               SameBytes(scale, frame.lossyScale());
+    bool Matches(std::span<const Vector3> p, std::span<const Vector3> u, const RibbonSettings& s,
+                 const AheadPose& f) const {
+        return SameBytes<Vector3>(points, p) && SameBytes<Vector3>(ups, u) && SameBytes(settings.width, s.width) &&
+               SameBytes(settings.edgeHeight, s.edgeHeight) && SameBytes(settings.sampleSpacing, s.sampleSpacing) &&
+               SameBytes(settings.surfaceOffset, s.surfaceOffset) && SameBytes<RibbonRange>(settings.gaps, s.gaps) &&
+               SameBytes<RibbonRange>(settings.narrowings, s.narrowings) && SameBytes(frame.position, f.position) &&
+               SameBytes(frame.rotation, f.rotation) && SameBytes(frame.scale, f.scale);
     }
 };
 
@@ -285,6 +288,128 @@ std::deque<BuiltRoad>& BuiltRoads() {
 }
 constexpr size_t kRoadsKept = 24;
 
+void Remember(BuiltRoad road) {
+    auto& roads = BuiltRoads();
+    roads.push_front(std::move(road));
+    if (roads.size() > kRoadsKept) roads.pop_back();
+}
+
+// Builds the road in the frame's space (the path is in world space; the
+// renderer and collider want the object's). Touches nothing shared, so a
+// road can be built ahead on another thread; false with `error` as
+// BuildSplineRibbon gives it.
+bool BuildRoad(const SplinePath& path, const RibbonSettings& settings, const AheadPose& frame, BuiltRoad& out,
+               std::string& error) {
+    auto built = std::make_shared<RibbonGeometry>();
+    if (!BuildSplineRibbon(path, settings, *built, &error)) return false;
+    for (Vector3& v : built->mesh.vertices) v = frame.InverseTransformPoint(v);
+    for (Vector3& n : built->mesh.normals) n = frame.InverseTransformDirection(n).normalized();
+    for (Vector3& v : built->colliderVertices) v = frame.InverseTransformPoint(v);
+    const auto controlPoints = path.controlPoints();
+    const auto upHints = path.upHints();
+    out.points.assign(controlPoints.begin(), controlPoints.end());
+    out.ups.assign(upHints.begin(), upHints.end());
+    out.settings = settings;
+    out.frame = frame;
+    out.geometry = std::move(built);
+    return true;
+}
+
+RibbonSettings SettingsOf(float width, float edgeHeight, float sampleSpacing, float surfaceOffset,
+                          const std::vector<Vector2>& gaps, const std::vector<Vector3>& narrowings) {
+    RibbonSettings settings;
+    settings.width = width;
+    settings.edgeHeight = edgeHeight;
+    settings.sampleSpacing = sampleSpacing;
+    settings.surfaceOffset = surfaceOffset;
+    for (Vector2 g : gaps) settings.gaps.push_back({g.x, g.y, 0.0f});
+    for (Vector3 n : narrowings) settings.narrowings.push_back({n.x, n.y, n.z});
+    return settings;
+}
+
+// The road on its collider is smooth across its seams (see Rebuild).
+constexpr bool kSmoothSeams = true;
+
+Vector3 ColliderScale(const AheadPose& frame) {
+    return {std::fabs(frame.scale.x), std::fabs(frame.scale.y), std::fabs(frame.scale.z)};
+}
+
+// A road and its collision shape built ahead, taken by the caches.
+class RoadAhead final : public AheadResult {
+public:
+    BuiltRoad road;
+    std::shared_ptr<MeshShapeCache::Entry> shape;
+
+    void Install(Runtime& runtime) override {
+        auto& roads = BuiltRoads();
+        const bool known = std::any_of(roads.begin(), roads.end(), [this](const BuiltRoad& r) {
+            return r.Matches(road.points, road.ups, road.settings, road.frame);
+        });
+        if (!known) Remember(std::move(road));
+        if (shape) runtime.Service<PhysicsWorld>().meshShapes().Adopt(std::move(shape));
+    }
+};
+
+const Json* Member(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+template <class T>
+void ReadField(const Json& component, const char* key, T& out, BindContext& ctx) {
+    if (const Json* value = Member(component, key)) FieldCodec<T>::Read(*value, out, ctx);
+}
+
+// The road a SplineRibbon entry will build at Awake, when it follows the
+// SplineComponent on its own object (as authored levels do).
+std::unique_ptr<AheadResult> BuildRoadAhead(const AheadEntry& entry) {
+    if (Member(entry.component, "_spline")) return nullptr;
+    const Json* spline = nullptr;
+    bool collides = false;
+    for (const Json& c : entry.object["components"].get_ref<const Json::array_t&>()) {
+        const Json* type = c.is_object() ? Member(c, "type") : nullptr;
+        if (!type || !type->is_string()) continue;
+        const std::string& name = type->get_ref<const std::string&>();
+        if (name == "SplineComponent" && !spline) spline = &c;
+        if (name == "MeshCollider") collides = true;
+    }
+    if (!spline) return nullptr;
+
+    AheadBindContext ctx;
+    std::vector<Vector3> points, ups;
+    ReadField(*spline, "_controlPoints", points, ctx);
+    ReadField(*spline, "_upHints", ups, ctx);
+    for (Vector3& p : points) p = entry.pose.TransformPoint(p);
+    for (Vector3& u : ups) u = entry.pose.TransformDirection(u);
+    SplinePath path;
+    std::string error;
+    if (!path.Build(points, ups, &error)) return nullptr;
+
+    const RibbonSettings defaults;
+    float width = defaults.width, edgeHeight = defaults.edgeHeight, sampleSpacing = defaults.sampleSpacing,
+          surfaceOffset = defaults.surfaceOffset;
+    std::vector<Vector2> gaps;
+    std::vector<Vector3> narrowings;
+    ReadField(entry.component, "_width", width, ctx);
+    ReadField(entry.component, "_edgeHeight", edgeHeight, ctx);
+    ReadField(entry.component, "_sampleSpacing", sampleSpacing, ctx);
+    ReadField(entry.component, "_surfaceOffset", surfaceOffset, ctx);
+    ReadField(entry.component, "_gaps", gaps, ctx);
+    ReadField(entry.component, "_narrowings", narrowings, ctx);
+
+    auto result = std::make_unique<RoadAhead>();
+    if (!BuildRoad(path, SettingsOf(width, edgeHeight, sampleSpacing, surfaceOffset, gaps, narrowings), entry.pose,
+                   result->road, error))
+        return nullptr;
+    if (collides && !result->road.geometry->colliderIndices.empty())
+        result->shape = MeshShapeCache::Build(result->road.geometry->colliderVertices,
+                                              result->road.geometry->colliderIndices, ColliderScale(entry.pose),
+                                              kSmoothSeams);
+    return result;
+}
+
+[[maybe_unused]] const bool kRoadAheadRegistered = (RegisterAheadBuilder("SplineRibbon", &BuildRoadAhead), true);
+
 }  // namespace
 
 bool SplineRibbon::Rebuild() {
@@ -295,42 +420,24 @@ bool SplineRibbon::Rebuild() {
         Log::Error(where + "no SplineComponent to follow", this);
         return false;
     }
-    RibbonSettings settings;
-    settings.width = _width;
-    settings.edgeHeight = _edgeHeight;
-    settings.sampleSpacing = _sampleSpacing;
-    settings.surfaceOffset = _surfaceOffset;
-    for (Vector2 g : _gaps) settings.gaps.push_back({g.x, g.y, 0.0f});
-    for (Vector3 n : _narrowings) settings.narrowings.push_back({n.x, n.y, n.z});
-
+    const RibbonSettings settings = SettingsOf(_width, _edgeHeight, _sampleSpacing, _surfaceOffset, _gaps, _narrowings);
     const SplinePath& path = spline->path();
     const Transform* frame = transform();
+    const AheadPose pose{frame->position(), frame->rotation(), frame->lossyScale()};
     auto& roads = BuiltRoads();
-    auto found = std::find_if(roads.begin(), roads.end(),
-                              [&](const BuiltRoad& r) { return r.Matches(path, settings, *frame); });
+    auto found = std::find_if(roads.begin(), roads.end(), [&](const BuiltRoad& r) {
+        return r.Matches(path.controlPoints(), path.upHints(), settings, pose);
+    });
     if (found != roads.end()) {
         std::rotate(roads.begin(), found, found + 1);
     } else {
-        auto built = std::make_shared<RibbonGeometry>();
+        BuiltRoad road;
         std::string error;
-        if (!BuildSplineRibbon(path, settings, *built, &error)) {
+        if (!BuildRoad(path, settings, pose, road, error)) {
             Log::Error(where + error, this);
             return false;
         }
-        // The path is in world space; renderer and collider want this object's frame.
-        for (Vector3& v : built->mesh.vertices) v = frame->InverseTransformPoint(v);
-        for (Vector3& n : built->mesh.normals) n = frame->InverseTransformDirection(n).normalized();
-        for (Vector3& v : built->colliderVertices) v = frame->InverseTransformPoint(v);
-        const auto controlPoints = path.controlPoints();
-        const auto upHints = path.upHints();
-        roads.push_front({{controlPoints.begin(), controlPoints.end()},
-                          {upHints.begin(), upHints.end()},
-                          settings,
-                          frame->position(),
-                          frame->lossyScale(),
-                          frame->rotation(),
-                          std::move(built)});
-        if (roads.size() > kRoadsKept) roads.pop_back();
+        Remember(std::move(road));
     }
     geometry_ = roads.front().geometry;
 
@@ -338,7 +445,7 @@ bool SplineRibbon::Rebuild() {
         renderer->SetMesh(std::shared_ptr<const Mesh>(geometry_, &geometry_->mesh));
     if (auto* collider = GetComponent<MeshCollider>()) {
         // Riders slide along the road at speed across every seam.
-        collider->SetSmoothSeams(true);
+        collider->SetSmoothSeams(kSmoothSeams);
         collider->SetMesh(geometry_->colliderVertices, geometry_->colliderIndices);
     }
     return true;

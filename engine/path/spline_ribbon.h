@@ -10,7 +10,9 @@
 // from the front) and the triangles for a static MeshCollider (top
 // surface and side faces, shared vertices). The SplineRibbon component
 // builds one from a SplineComponent at Awake and hands it to the
-// MeshRenderer and MeshCollider on its object.
+// MeshRenderer and MeshCollider on its object. A road among children
+// prepared ahead (Runtime::PrepareAhead) is built on the background
+// worker, collision shape included, and found here by its exact inputs.
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,10 +83,10 @@ protected:
 
 private:
     Ref<SplineComponent> _spline;
-    float _width = 4.0f;
-    float _edgeHeight = 0.5f;
-    float _sampleSpacing = 1.0f;
-    float _surfaceOffset = 0.0f;
+    float _width = RibbonSettings{}.width;
+    float _edgeHeight = RibbonSettings{}.edgeHeight;
+    float _sampleSpacing = RibbonSettings{}.sampleSpacing;
+    float _surfaceOffset = RibbonSettings{}.surfaceOffset;
     std::vector<Vector2> _gaps;
     std::vector<Vector3> _narrowings;
 

@@ -12,8 +12,10 @@
 // distance. A plane through one of a triangle's faces or edges that keeps
 // the core farther than that bounds the search's distance from below, so
 // such a triangle would give nothing and is skipped. Every other triangle
-// goes through Bullet's code as it stands, in the same order, so the
-// manifold ends up point for point as Bullet would leave it.
+// goes through Bullet's steps in Bullet's order, so the manifold ends up
+// point for point as Bullet would leave it. For capsules and boxes under
+// Bullet's default convex algorithm those steps run here, inlined (see
+// convex_triangle_gjk.h); anything else goes through Bullet's own code.
 //
 // Register with RegisterMeshContacts on the world's dispatcher; compound
 // children are matched against meshes through the same table. The

@@ -8,6 +8,7 @@
 
 #include "engine/physics/mesh_bvh.h"
 #include "engine/physics/mesh_edge_info.h"
+#include "engine/physics/mesh_ray_grid.h"
 
 namespace engine {
 
@@ -48,6 +49,7 @@ struct MeshShapeCache::Entry {
     std::unique_ptr<MeshBvh> tree;  // the shape reads it and does not own it
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::shared_ptr<const MeshRayGrid> rayGrid;
 
     bool Matches(std::uint64_t h, const std::vector<Vector3>& v, const std::vector<int>& i, Vector3 s,
                  bool smooth) const {
@@ -59,19 +61,48 @@ struct MeshShapeCache::Entry {
 MeshShapeCache::MeshShapeCache() = default;
 MeshShapeCache::~MeshShapeCache() = default;
 
-std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>& vertices,
-                                                      const std::vector<int>& indices, Vector3 scale,
-                                                      bool smoothSeams) {
+namespace {
+std::uint64_t KeyOf(const std::vector<Vector3>& vertices, const std::vector<int>& indices, Vector3 scale) {
     std::uint64_t hash = 14695981039346656037ull;
     hash = HashBytes(vertices.data(), vertices.size() * sizeof(Vector3), hash);
     hash = HashBytes(indices.data(), indices.size() * sizeof(int), hash);
-    hash = HashBytes(&scale, sizeof scale, hash);
+    return HashBytes(&scale, sizeof scale, hash);
+}
+}  // namespace
+
+std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>& vertices,
+                                                      const std::vector<int>& indices, Vector3 scale,
+                                                      bool smoothSeams) {
+    const std::uint64_t hash = KeyOf(vertices, indices, scale);
     for (const auto& entry : entries_)
         if (entry->Matches(hash, vertices, indices, scale, smoothSeams))
             return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());
+    std::shared_ptr<Entry> entry = Build(vertices, indices, scale, smoothSeams);
+    ++builtByGet_;
+    entries_.push_back(entry);
+    return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());
+}
 
+const btCollisionShape* MeshShapeCache::ShapeOf(const Entry& entry) { return entry.shape.get(); }
+
+std::shared_ptr<const MeshRayGrid> MeshShapeCache::RayGridOf(const btCollisionShape& shape) const {
+    for (const auto& entry : entries_)
+        if (entry->shape.get() == &shape) return entry->rayGrid;
+    return nullptr;
+}
+
+void MeshShapeCache::Adopt(std::shared_ptr<Entry> entry) {
+    if (!entry) return;
+    for (const auto& held : entries_)
+        if (held->Matches(entry->hash, entry->vertices, entry->indices, entry->scale, entry->smoothSeams)) return;
+    entries_.push_back(std::move(entry));
+}
+
+std::shared_ptr<MeshShapeCache::Entry> MeshShapeCache::Build(const std::vector<Vector3>& vertices,
+                                                             const std::vector<int>& indices, Vector3 scale,
+                                                             bool smoothSeams) {
     auto entry = std::make_shared<Entry>();
-    entry->hash = hash;
+    entry->hash = KeyOf(vertices, indices, scale);
     entry->scale = scale;
     entry->smoothSeams = smoothSeams;
     entry->vertices = vertices;
@@ -107,8 +138,8 @@ std::shared_ptr<btCollisionShape> MeshShapeCache::Get(const std::vector<Vector3>
         GenerateInternalEdgeInfo(*entry->shape, entry->packedVertices.data(), static_cast<int>(vertices.size()),
                                  entry->indices.data(), mesh.m_numTriangles, *entry->edgeInfo);
     }
-    entries_.push_back(entry);
-    return std::shared_ptr<btCollisionShape>(entry, entry->shape.get());
+    entry->rayGrid = MeshRayGrid::Build(*entry->shape);
+    return entry;
 }
 
 void MeshShapeCache::DropUnused() {

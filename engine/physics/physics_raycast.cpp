@@ -19,6 +19,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/dynamics_world.h"
 #include "engine/physics/mesh_ray_grid.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
@@ -147,7 +148,8 @@ const MeshRayGrid* PhysicsWorld::RayGridOf(const Collider& collider) const {
     RayTargets::Mesh& m = rayTargets_.meshes.emplace_back();
     m.shape = shape;
     m.raw = shape.get();
-    m.grid = MeshRayGrid::Build(static_cast<const btBvhTriangleMeshShape&>(*shape));
+    m.grid = meshShapes_.RayGridOf(*shape);  // built with the shape, perhaps ahead
+    if (!m.grid) m.grid = MeshRayGrid::Build(static_cast<const btBvhTriangleMeshShape&>(*shape));
     return m.grid.get();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/physics/ray_targets.h"
 
 class btBroadphaseInterface;
+class btCollisionAlgorithmCreateFunc;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
@@ -27,6 +28,7 @@ class btRigidBody;
 namespace engine {
 
 class Collider;
+class DynamicsWorld;
 class Joint;
 class Rigidbody;
 struct RaycastHit;
@@ -87,8 +89,11 @@ public:
     int jointCount() const { return static_cast<int>(joints_.size()); }
     // The body's Bullet body while it is in this world, else null.
     btRigidBody* BulletBody(Rigidbody& body) const;
+    // Brings the body's Bullet velocities up to date, before they are read
+    // or its pose is set (see DynamicsWorld).
+    void Settle(const Rigidbody& body);
 
-    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    btDiscreteDynamicsWorld& bullet();
     MeshShapeCache& meshShapes() { return meshShapes_; }
 
 private:
@@ -115,17 +120,20 @@ private:
     const MeshRayGrid* RayGridOf(const Collider& collider) const;
 
     void SyncBeforeStep(float dt);
-    void SyncAfterStep(float dt);
+    void SyncStatics();
+    // Returns how many objects were awake after the step.
+    int SyncAfterStep(float dt);
     static Quaternion ReadRotation(Rigidbody& body);
     void PlaceFollowers(Rigidbody& body);
 
     MeshShapeCache meshShapes_;  // outlives every collision object below
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> convexPairs_;  // outlives the dispatcher
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<OverlapFilter> filter_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<DynamicsWorld> world_;
 
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     std::array<uint32_t, kLayerCount> layerMasks_{};
@@ -139,6 +147,18 @@ private:
     ContactTracker contacts_;
     mutable RayTargets rayTargets_;  // touched whenever a collider or body comes or goes
     bool stepping_ = false;
+
+    // A world at rest: no transform or layer changed since the last sync
+    // (Transform::worldEdits, GameObject::layerChanges), so sleeping bodies
+    // and statics need no look; and nothing awake over two steps, no object
+    // in or out and no static moved, so no manifold changed since the last
+    // contact look.
+    uint64_t syncedWorldEdits_ = ~uint64_t{0};
+    uint64_t syncedLayerChanges_ = ~uint64_t{0};
+    uint64_t lookedMembership_ = ~uint64_t{0};
+    int awakeAfterLastStep_ = -1;
+    int followerCount_ = 0;  // carried colliders of all bodies
+    bool staticMoved_ = false;
 };
 
 }  // namespace engine

@@ -117,6 +117,7 @@ void Rigidbody::SetPosition(Vector3 position) {
     Transform* t = transform();
     t->SetPosition(position);
     if (body_) {
+        if (world_) world_->Settle(*this);  // before the pose it was worked out for goes
         btTransform pose = body_->getWorldTransform();
         pose.setOrigin(ToBullet(position));
         body_->setWorldTransform(pose);
@@ -132,6 +133,7 @@ void Rigidbody::SetRotation(Quaternion rotation) {
     Transform* t = transform();
     t->SetRotation(rotation);
     if (body_) {
+        if (world_) world_->Settle(*this);  // before the pose it was worked out for goes
         btTransform pose = body_->getWorldTransform();
         pose.setRotation(ToBullet(rotation));
         body_->setWorldTransform(pose);
@@ -169,6 +171,7 @@ void Rigidbody::SetVelocity(Vector3 velocity) {
 }
 
 Vector3 Rigidbody::angularVelocity() const {
+    if (world_) world_->Settle(*this);
     return body_ ? FromBullet(body_->getAngularVelocity()) : angularVelocity_;
 }
 

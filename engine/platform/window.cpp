@@ -26,8 +26,8 @@ Window::Window(const WindowOptions& options, StartVideoOnly) : options_(options)
     ownsVideo_ = true;
 }
 
-void Window::Open() {
-    if (!ownsVideo_ || window_) return;
+namespace {
+void SetGlAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -38,7 +38,14 @@ void Window::Open() {
     // window on its fast path.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+}  // namespace
 
+void Window::Open() {
+    if (!(ownsVideo_ || helper_) || window_) return;
+    // A helper is made with the attributes its window was made with, which
+    // still hold: set once, they are never written beside another thread.
+    if (!helper_) SetGlAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
@@ -66,6 +73,8 @@ void Window::Open() {
     vsync_ = SDL_GL_SetSwapInterval(wantVsync ? 1 : 0) == 0 && wantVsync;
 }
 
+Window::Window(const WindowOptions& options, HelperOf) : options_(options), helper_(true) {}
+
 void Window::ReleaseContext() {
     if (context_) SDL_GL_MakeCurrent(window_, nullptr);
 }
@@ -87,8 +96,10 @@ std::unique_ptr<Window> Window::OpenHelper() const {
     options.vsync = false;
     SDL_Window* currentWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext currentContext = SDL_GL_GetCurrentContext();
-    auto helper = std::make_unique<Window>(options, StartVideoOnly{});
-    if (helper->error_.empty()) helper->Open();
+    // On this window's video, which stays up while it is open: the helper
+    // starts nothing of SDL's, so it can be made on any thread.
+    auto helper = std::unique_ptr<Window>(new Window(options, HelperOf{}));
+    helper->Open();
     helper->ReleaseContext();
     if (currentContext) SDL_GL_MakeCurrent(currentWindow, currentContext);
     if (!helper->isOpen()) return nullptr;

@@ -40,9 +40,11 @@ public:
 
     // A small hidden window of the same kind with a context of its own
     // (not sharing this one's objects), for drawing on another thread:
-    // its framebuffer has this window's format. Made on the calling thread,
-    // where whatever context was current stays current; the helper's is
-    // current nowhere until its MakeCurrent. Null when it cannot be made.
+    // its framebuffer has this window's format. Made on the calling thread
+    // (any thread, while this window is open), where whatever context was
+    // current stays current; the helper's is current nowhere until its
+    // MakeCurrent. Null when it cannot be made. It must go before this
+    // window does.
     std::unique_ptr<Window> OpenHelper() const;
     // Lets go of the context (on the thread that has it current, or
     // where none is): what it held is freed; the window stays.
@@ -71,10 +73,14 @@ public:
     SDL_Window* native() const { return window_; }
 
 private:
+    struct HelperOf {};
+    Window(const WindowOptions& options, HelperOf);
+
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool ownsVideo_ = false;
+    bool helper_ = false;  // on another window's video
     bool vsync_ = false;
     std::string error_;
 };

@@ -32,7 +32,8 @@ public:
     // With `warmupWorkers` above 0, that many helper windows and threads
     // compile the shaders' pipeline states while `prepare` builds the
     // programs (PipelineWarmup), and the window is handed over once those
-    // the first frame needs are done; the rest carry on beside the game.
+    // the first frame needs are done; the rest carry on once the first
+    // frame is shown (FirstFrameShown).
     WindowOpener(const WindowOptions& options, Prepare prepare, int warmupWorkers = 0);
     ~WindowOpener();
     WindowOpener(const WindowOpener&) = delete;
@@ -49,6 +50,9 @@ public:
     const std::string& error() const { return error_; }
     // The window (open only after a Ready finish).
     Window& window() { return *window_; }
+    // After the first frame's swap: the warm-up's later work starts, not
+    // before, so it never slows that frame.
+    void FirstFrameShown() { warmup_.StartLaterWork(); }
 
 private:
     std::unique_ptr<Window> window_;

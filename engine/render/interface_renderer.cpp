@@ -118,7 +118,9 @@ bool InterfaceRenderer::Init(TextureCache& textures, std::string* error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
     glBindVertexArray(0);
     canvases_.reserve(16);
-    vertices_.reserve(16384);  // labels are a quad per glyph
+    staged_.reserve(16384);  // labels are a quad per glyph
+    vertices_.reserve(16384);
+    pieces_.reserve(256);
     batches_.reserve(64);
     cut_.reserve(16);
     scratch_.Reserve(2048, 3072);  // a label of 512 glyphs
@@ -143,6 +145,8 @@ void InterfaceRenderer::CollectCanvases() {
 }
 
 void InterfaceRenderer::Prepare() {
+    staged_.clear();
+    pieces_.clear();
     vertices_.clear();
     batches_.clear();
     CollectCanvases();
@@ -154,6 +158,7 @@ void InterfaceRenderer::Prepare() {
         Walk(t, *canvas, alpha, Clip{}, canvas->scaleFactor());
     }
     text_.EndFrame();
+    GatherBatches();
     if (vertices_.empty()) return;
 
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -228,31 +233,57 @@ void InterfaceRenderer::Walk(const Transform& node, const Canvas& owner, float a
     for (const Transform* child : node.children()) Walk(*child, owner, alpha, clip, canvasScale);
 }
 
-InterfaceRenderer::Batch& InterfaceRenderer::BatchFor(unsigned texture, const Clip& clip) {
-    if (batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back().clip, clip)) {
-        Batch b;
-        b.texture = texture;
-        b.first = static_cast<int>(vertices_.size());
-        b.clip = clip;
-        batches_.push_back(b);
+int InterfaceRenderer::BatchFor(unsigned texture, const Clip& clip, const Piece& piece) {
+    // Order matters only where pieces overlap: this one must come after
+    // every batch holding a piece under it.
+    int after = 0;
+    for (const Piece& p : pieces_)
+        if (p.batch >= after && p.x0 < piece.x1 && piece.x0 < p.x1 && p.y0 < piece.y1 && piece.y0 < p.y1)
+            after = p.batch;
+    for (int b = static_cast<int>(batches_.size()) - 1; b >= after; --b)
+        if (batches_[static_cast<size_t>(b)].texture == texture && SameClip(batches_[static_cast<size_t>(b)].clip, clip))
+            return b;
+    Batch batch;
+    batch.texture = texture;
+    batch.clip = clip;
+    batches_.push_back(batch);
+    return static_cast<int>(batches_.size()) - 1;
+}
+
+void InterfaceRenderer::GatherBatches() {
+    for (size_t b = 0; b < batches_.size(); ++b) {
+        Batch& batch = batches_[b];
+        batch.first = static_cast<int>(vertices_.size());
+        for (const Piece& p : pieces_)
+            if (p.batch == static_cast<int>(b))
+                vertices_.insert(vertices_.end(), staged_.begin() + p.first, staged_.begin() + p.first + p.count);
+        batch.count = static_cast<int>(vertices_.size()) - batch.first;
     }
-    return batches_.back();
 }
 
 void InterfaceRenderer::AddTriangles(unsigned texture, const Clip& clip, const Transform& transform,
                                      const VertexHelper& vh, Color tint) {
     const auto& verts = vh.vertices();
     const auto& indices = vh.indices();
-    if (indices.empty()) return;
-    Batch& batch = BatchFor(texture, clip);
+    Piece piece;
+    piece.first = static_cast<int>(staged_.size());
+    piece.x0 = piece.y0 = INFINITY;
+    piece.x1 = piece.y1 = -INFINITY;
     for (uint32_t index : indices) {
         if (index >= verts.size()) continue;
         const UIVertex& v = verts[index];
         const Vector3 p = transform.TransformPoint(v.position);
-        vertices_.push_back({p.x, p.y, v.uv.x, 1.0f - v.uv.y, v.color.r * tint.r, v.color.g * tint.g,
-                             v.color.b * tint.b, v.color.a * tint.a});
+        staged_.push_back({p.x, p.y, v.uv.x, 1.0f - v.uv.y, v.color.r * tint.r, v.color.g * tint.g,
+                           v.color.b * tint.b, v.color.a * tint.a});
+        piece.x0 = std::min(piece.x0, p.x);
+        piece.y0 = std::min(piece.y0, p.y);
+        piece.x1 = std::max(piece.x1, p.x);
+        piece.y1 = std::max(piece.y1, p.y);
     }
-    batch.count = static_cast<int>(vertices_.size()) - batch.first;
+    piece.count = static_cast<int>(staged_.size()) - piece.first;
+    if (piece.count == 0) return;
+    piece.batch = BatchFor(texture, clip, piece);
+    pieces_.push_back(piece);
 }
 
 void InterfaceRenderer::AddGraphic(const Graphic& graphic, float alpha, const Clip& clip) {

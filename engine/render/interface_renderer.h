@@ -4,7 +4,8 @@
 // children and earlier siblings before later ones — the same order the
 // event system hits in reverse, so what a tap hits is what is on top.
 // Canvas-group alpha multiplies everything under the group, RectMask2D
-// scissors its subtree. Geometry goes through the object's transform, so
+// scissors its subtree. What shares a texture and a clip is drawn in one
+// call, a graphic moved ahead of those it does not overlap to join one. Geometry goes through the object's transform, so
 // scaled or moved elements are drawn where the layout and the hit test
 // put them.
 #include <cstdint>
@@ -62,6 +63,12 @@ private:
         int count = 0;
         Clip clip;
     };
+    // One graphic's triangles, in drawing order, with the box they cover.
+    struct Piece {
+        int first = 0, count = 0;  // in staged_
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int batch = 0;
+    };
 
     void CollectCanvases();
     void Walk(const Transform& node, const Canvas& owner, float alpha, Clip clip, float canvasScale);
@@ -69,7 +76,11 @@ private:
     void AddLabel(const Text& label, float alpha, const Clip& clip, float canvasScale);
     void AddTriangles(unsigned texture, const Clip& clip, const Transform& transform, const VertexHelper& vh,
                       Color tint);
-    Batch& BatchFor(unsigned texture, const Clip& clip);
+    // The batch `piece` joins: the latest with its texture and clip that
+    // is drawn no earlier than anything the piece overlaps, or a new one.
+    int BatchFor(unsigned texture, const Clip& clip, const Piece& piece);
+    // Puts the staged pieces' vertices in batch order.
+    void GatherBatches();
 
     TextureCache* textures_ = nullptr;
     TextCache text_;
@@ -81,7 +92,9 @@ private:
     size_t vboCapacity_ = 0;
 
     std::vector<const Canvas*> canvases_;
-    std::vector<Vertex> vertices_;
+    std::vector<Vertex> staged_;    // as the graphics are added
+    std::vector<Piece> pieces_;
+    std::vector<Vertex> vertices_;  // batch after batch, as drawn
     std::vector<Batch> batches_;
     VertexHelper scratch_;
     std::vector<UIVertex> cut_;

@@ -88,8 +88,7 @@ void MeshCache::Release(Entry& entry) {
     entry.gpu = GpuMesh{};
 }
 
-const GpuMesh* MeshCache::Get(const Mesh& mesh) {
-    if (mesh.indices.empty() || mesh.vertices.empty()) return nullptr;
+MeshCache::Entry& MeshCache::Find(const Mesh& mesh) {
     auto [found, added] = entries_.try_emplace(&mesh);
     Entry& e = found->second;
     if (added || e.version != mesh.version.value()) {
@@ -98,9 +97,32 @@ const GpuMesh* MeshCache::Get(const Mesh& mesh) {
             Upload(mesh, e);
         else
             Release(e);  // not drawn until mended
+        e.lods.clear();
+        for (const MeshLod& lod : mesh.lods)
+            if (lod.mesh && !lod.mesh->indices.empty() && !lod.mesh->vertices.empty())
+                e.lods.push_back(&Find(*lod.mesh));
+        for (Entry* lod : e.lods) lod->prepared = lod->prepared || e.prepared;
     }
     e.lastUsed = frame_;
+    for (Entry* lod : e.lods) lod->lastUsed = frame_;
+    return e;
+}
+
+const GpuMesh* MeshCache::Get(const Mesh& mesh) {
+    if (mesh.indices.empty() || mesh.vertices.empty()) return nullptr;
+    const Entry& e = Find(mesh);
     return e.gpu.vao ? &e.gpu : nullptr;
+}
+
+void MeshCache::Prepare(const Mesh& mesh) {
+    if (mesh.indices.empty() || mesh.vertices.empty()) return;
+    Entry& e = Find(mesh);
+    e.prepared = true;
+    for (Entry* lod : e.lods) lod->prepared = true;
+}
+
+void MeshCache::ForgetPrepared() {
+    for (auto& [mesh, entry] : entries_) entry.prepared = false;
 }
 
 void MeshCache::Upload(const Mesh& mesh, Entry& e) {
@@ -198,7 +220,7 @@ void MeshCache::EndFrame(int frames) {
     ++frame_;
     if (frame_ % 60 != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > frames) {
+        if (!it->second.prepared && frame_ - it->second.lastUsed > frames) {
             Release(it->second);
             it = entries_.erase(it);
         } else {

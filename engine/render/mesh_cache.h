@@ -49,12 +49,23 @@ public:
     MeshCache(const MeshCache&) = delete;
     MeshCache& operator=(const MeshCache&) = delete;
 
-    // Null for an invalid or empty mesh.
+    // Null for an invalid or empty mesh. A mesh's simpler levels of detail
+    // are uploaded with it and kept while it is, so the first frame that
+    // draws one uploads nothing.
     const GpuMesh* Get(const Mesh& mesh);
+    // Uploads `mesh` (and its levels) ahead of its first draw and keeps it
+    // until ForgetPrepared, drawn or not: for the meshes of a loaded scene,
+    // so that what shows up mid-level was uploaded with the level.
+    void Prepare(const Mesh& mesh);
+    // The prepared meshes are released like the others from now on, once
+    // not drawn for a while.
+    void ForgetPrepared();
     // Meshes wider than this many units, with more triangles than one
     // cluster holds, are split into clusters of nearby triangles.
     static constexpr float kClusteredRadius = 24.0f;
     static constexpr int kClusterTriangles = 96;
+    // Releases (every 60 frames) what was not drawn in the last `frames`
+    // and is not prepared.
     void EndFrame(int frames = 300);
 
     long long uploads() const { return uploads_; }
@@ -65,7 +76,10 @@ private:
         GpuMesh gpu;
         uint64_t version = 0;
         long long lastUsed = 0;
+        bool prepared = false;
+        std::vector<Entry*> lods;  // kept in use while this one is
     };
+    Entry& Find(const Mesh& mesh);
     void Upload(const Mesh& mesh, Entry& entry);
     // Fills `gpu`'s clusters; the mesh's indices in cluster order.
     const std::vector<uint32_t>& Cluster(const Mesh& mesh, GpuMesh& gpu);

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 
+#include <sched.h>
+
 #include "engine/graphics/environment.h"
 #include "engine/render/gl.h"
 #include "engine/render/gl_program.h"
@@ -418,6 +420,7 @@ struct PipelineWarmup::Job {
     bool prebuild = false;  // build and keep the program, draw nothing
     bool drawn = false;     // by a worker
     bool replayed = false;  // in the window's context
+    bool done = false;      // by a worker, drawn or not
 };
 
 // Far longer than any first start takes: only a driver that hangs meets it.
@@ -425,6 +428,8 @@ constexpr auto kLongestWait = std::chrono::seconds(5);
 
 struct PipelineWarmup::Source : ProgramSource {
     unsigned built = 0;  // the program as built on the window's thread
+    bool keep = false;   // workers keep its binary for the window's thread
+    bool kept = false;   // and one has
 };
 
 struct PipelineWarmup::Worker {
@@ -441,14 +446,24 @@ PipelineWarmup::~PipelineWarmup() {
         stopping_ = true;
     }
     changed_.notify_all();
+    if (opener_.joinable()) opener_.join();
     for (auto& worker : workers_)
         if (worker->thread.joinable()) worker->thread.join();
     workers_.clear();
 }
 
 int PipelineWarmup::WorkersForThisMachine(int most) {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 2, 1, std::max(1, most));
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The cores this process may run on: a container or a pinned process
+    // gets fewer than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+    // One a core: while they compile, the game's thread and the window's
+    // mostly wait for them.
+    return std::clamp(cores, 1, std::max(1, most));
 }
 
 void PipelineWarmup::Start(int workers, OpenContext open) {
@@ -459,10 +474,11 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
     }
     wanted_ = workers;
     open_ = std::move(open);
-    // A first start (the scene's programs not kept yet): the workers start
-    // at once and build those programs first, in the order opposite to the
-    // renderer's, so the window's thread, building in its own order, soon
-    // finds the rest kept and loads them.
+    // A first start (the scene's programs not kept yet): the scene's
+    // programs are known here, so the workers start on them at once,
+    // building each (and keeping its binary, so the window's thread loads
+    // it rather than compiling) and drawing it in the first frame's states;
+    // then they keep the binaries of the rest.
     const std::vector<ProgramSource> scene = ScenePrograms();
     firstStart_ = ProgramBinaryCache::Enabled() &&
                   std::any_of(scene.begin(), scene.end(), [](const ProgramSource& p) {
@@ -472,14 +488,32 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
                       return !std::filesystem::exists(ProgramBinaryCache::FileFor(p.name, key), ignored);
                   });
     if (firstStart_) {
-        OpenWorkers();
         std::lock_guard lock(mutex_);
-        for (auto p = scene.rbegin(); p != scene.rend(); ++p) {
-            jobs_.push_back({sources_.size(), 0, false, true, false, false});
-            sources_.push_back({*p, 0});
-        }
-        changed_.notify_all();
+        for (const ProgramSource& p : scene) sources_.push_back({p, 0, true, false});
+        const auto firstFrame = [&](size_t i) {
+            const std::vector<Step> steps = StepsOf(PassOf(sources_[i].name), sources_[i].fragment);
+            return std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.firstFrame; });
+        };
+        const auto queueFirstFrame = [&](size_t i) {
+            for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
+                if (step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), true});
+        };
+        // The lit variants compile longest, the more they do the longer:
+        // they go first, the fullest (last) first. Then the rest are kept
+        // for the window's thread (quick, and in the order opposite to the
+        // renderer's, so it soon finds the rest kept), then the first
+        // frame's other states, then the later ones.
+        for (size_t i = sources_.size(); i-- > 0;)
+            if (PassOf(sources_[i].name) == Pass::Lit) queueFirstFrame(i);
+        for (size_t i = sources_.size(); i-- > 0;)
+            if (!firstFrame(i)) jobs_.push_back({i, 0, false, true});
+        for (size_t i = 0; i < sources_.size(); ++i)
+            if (PassOf(sources_[i].name) != Pass::Lit) queueFirstFrame(i);
+        for (size_t i = 0; i < sources_.size(); ++i)
+            for (const Step& step : StepsOf(PassOf(sources_[i].name), sources_[i].fragment))
+                if (!step.firstFrame) jobs_.push_back({i, static_cast<int>(step.state), false});
     }
+    if (firstStart_) OpenWorkers();
     GlProgram::SetBuildObserver([this](std::string_view name, const char* vertex, const char* fragment,
                                        unsigned program, bool fromCache) {
         // A program kept from an earlier start: the driver most likely
@@ -490,24 +524,40 @@ void PipelineWarmup::Start(int workers, OpenContext open) {
     });
 }
 
-// On the starting thread (inside a program's build), at the first program
-// there is something to do for.
+// On the starting thread, at the first program there is something to do
+// for. The helpers open on a thread of their own, each worker starting as
+// soon as its context is there, while the starting thread goes on.
 void PipelineWarmup::OpenWorkers() {
     opened_ = true;
-    for (int i = 0; i < wanted_; ++i) {
-        std::unique_ptr<Context> context = open_();
-        if (!context) break;
-        auto worker = std::make_unique<Worker>();
-        worker->context = std::move(context);
-        Worker& w = *worker;
-        {
+    {
+        std::lock_guard lock(mutex_);
+        opening_ = true;
+    }
+    opener_ = std::thread([this, open = std::move(open_), wanted = wanted_] {
+        for (int i = 0; i < wanted; ++i) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+            }
+            std::unique_ptr<Context> context = open();
+            if (!context) break;
+            auto worker = std::make_unique<Worker>();
+            worker->context = std::move(context);
+            Worker& w = *worker;
             std::lock_guard lock(mutex_);
+            // Kept even when stopping: the context goes with the others.
             workers_.push_back(std::move(worker));
+            if (stopping_) break;
             ++live_;
             ++counts_.workers;
+            w.thread = std::thread([this, &w] { Run(w); });
         }
-        w.thread = std::thread([this, &w] { Run(w); });
-    }
+        {
+            std::lock_guard lock(mutex_);
+            opening_ = false;
+        }
+        changed_.notify_all();
+    });
     open_ = nullptr;
 }
 
@@ -519,10 +569,17 @@ void PipelineWarmup::Publish(std::string_view name, std::string_view vertex, std
     if (!opened_) OpenWorkers();
     std::lock_guard lock(mutex_);
     if (!taking_) return;
+    ++counts_.programs;
+    // Queued at the start already: now it can be drawn here too.
+    for (Source& source : sources_)
+        if (!source.built && source.name == name && source.vertex == vertex && source.fragment == fragment) {
+            source.built = built;
+            changed_.notify_all();
+            return;
+        }
     const size_t program = sources_.size();
     sources_.push_back({{std::string(name), std::string(vertex), std::string(fragment)}, built});
-    ++counts_.programs;
-    for (const Step& step : steps) Queue({program, static_cast<int>(step.state), step.firstFrame, false, false, false});
+    for (const Step& step : steps) Queue({program, static_cast<int>(step.state), step.firstFrame});
     changed_.notify_all();
 }
 
@@ -531,10 +588,9 @@ void PipelineWarmup::Queue(Job job) {
         jobs_.push_back(job);
         return;
     }
-    // First-frame work goes before any not yet taken that is not.
-    ++firstFramePending_;
+    // First-frame work goes before any later work not yet taken.
     auto at = std::find_if(jobs_.begin() + static_cast<std::ptrdiff_t>(next_), jobs_.end(),
-                           [](const Job& j) { return !j.firstFrame; });
+                           [](const Job& j) { return !j.firstFrame && !j.prebuild; });
     jobs_.insert(at, job);
 }
 
@@ -559,7 +615,7 @@ void PipelineWarmup::Run(Worker& worker) {
                 const auto available = [&] {
                     if (next_ >= jobs_.size()) return false;
                     const Job& j = jobs_[next_];
-                    return j.prebuild || j.firstFrame || handedOver_;
+                    return j.prebuild || j.firstFrame || later_;
                 };
                 changed_.wait(lock, [&] { return stopping_ || available() || (!taking_ && next_ >= jobs_.size()); });
                 if (stopping_ || !available()) break;
@@ -570,23 +626,24 @@ void PipelineWarmup::Run(Worker& worker) {
             }
             const auto state = static_cast<State>(job.state);
             bool done = ready;
-            if (ready && job.prebuild) {
-                // Kept in the program binary cache, where the window's
-                // thread loads it instead of compiling it.
-                std::string error;
-                ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Writer);
-                done = programs[job.program].Build(source.name, source.vertex.c_str(), source.fragment.c_str(), &error);
-                ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
-            } else if (ready) {
+            bool keptNow = false;
+            if (ready) {
                 auto found = programs.find(job.program);
                 if (found == programs.end()) {
+                    // A scene program on a first start is kept in the
+                    // program binary cache, where the window's thread loads
+                    // it instead of compiling it.
                     std::string error;
+                    ProgramBinaryCache::SetThreadRole(source.keep ? ProgramBinaryCache::ThreadRole::Writer
+                                                                  : ProgramBinaryCache::ThreadRole::Reader);
                     GlProgram& program = programs[job.program];
                     done = program.Build(source.name, source.vertex.c_str(), source.fragment.c_str(), &error);
+                    ProgramBinaryCache::SetThreadRole(ProgramBinaryCache::ThreadRole::Reader);
                     if (done) BindSamplers(program);
+                    keptNow = done && source.keep;
                     found = programs.find(job.program);
                 }
-                if (done) bench.Draw(found->second.id(), state);
+                if (done && !job.prebuild) bench.Draw(found->second.id(), state);
             }
             // The driver compiles at the draw; finishing keeps this worker's
             // queue of drawing short.
@@ -594,14 +651,14 @@ void PipelineWarmup::Run(Worker& worker) {
             {
                 std::lock_guard lock(mutex_);
                 --running_;
-                jobs_[taken].drawn = done;
-                if (job.prebuild) {
-                    if (done) ++counts_.prebuilt;
-                } else if (done) {
-                    ++counts_.drawn;
+                jobs_[taken].done = true;
+                jobs_[taken].drawn = done && !job.prebuild;
+                if (keptNow && !sources_[job.program].kept) {
+                    sources_[job.program].kept = true;
+                    ++counts_.prebuilt;
                 }
+                if (done && !job.prebuild) ++counts_.drawn;
                 if (!done) ++counts_.failed;
-                if (job.firstFrame) --firstFramePending_;
             }
             changed_.notify_all();
         }
@@ -623,14 +680,16 @@ void PipelineWarmup::WorkerDone() {
 void PipelineWarmup::WaitForFirstFrame() {
     // Each state a worker has drawn is drawn once more here, in the
     // window's own context: the driver finds the code in its cache, and
-    // the first frame then compiles nothing at all.
+    // the first frame then compiles nothing at all. Only programs built
+    // here count: every one the renderer draws with is by now.
     std::optional<KeptState> kept;
     std::unique_ptr<Bench> bench;
     const auto giveUp = std::chrono::steady_clock::now() + kLongestWait;
+    const auto needed = [this](const Job& j) { return j.firstFrame && !j.prebuild && sources_[j.program].built; };
     std::unique_lock lock(mutex_);
     for (;;) {
         auto replay = std::find_if(jobs_.begin(), jobs_.begin() + static_cast<std::ptrdiff_t>(next_),
-                                   [](const Job& j) { return j.firstFrame && j.drawn && !j.replayed; });
+                                   [&](const Job& j) { return needed(j) && j.drawn && !j.replayed; });
         if (replay != jobs_.begin() + static_cast<std::ptrdiff_t>(next_)) {
             replay->replayed = true;
             const unsigned program = sources_[replay->program].built;
@@ -641,28 +700,38 @@ void PipelineWarmup::WaitForFirstFrame() {
                 bench = std::make_unique<Bench>();
                 if (!bench->Init()) bench.reset();
             }
-            if (bench && program) bench->Draw(program, state);
+            if (bench) bench->Draw(program, state);
             lock.lock();
-            if (bench && program) ++counts_.replayed;
+            if (bench) ++counts_.replayed;
             continue;
         }
         // A worker that stopped, or one stuck in its driver, leaves its
         // part to the frame itself.
-        if (firstFramePending_ == 0 || live_ == 0 || stopping_) break;
+        const bool pending = std::any_of(jobs_.begin(), jobs_.end(), [&](const Job& j) { return needed(j) && !j.done; });
+        if (!pending || (live_ == 0 && !opening_) || stopping_) break;
         if (changed_.wait_until(lock, giveUp) == std::cv_status::timeout) break;
     }
-    handedOver_ = true;
     lock.unlock();
     changed_.notify_all();
     bench.reset();
     kept.reset();
 }
 
+void PipelineWarmup::StartLaterWork() {
+    {
+        std::lock_guard lock(mutex_);
+        later_ = true;
+    }
+    changed_.notify_all();
+}
+
 void PipelineWarmup::WaitForAll() {
     std::unique_lock lock(mutex_);
-    handedOver_ = true;
+    later_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return live_ == 0 || stopping_ || (next_ >= jobs_.size() && running_ == 0); });
+    changed_.wait(lock, [&] {
+        return (live_ == 0 && !opening_) || stopping_ || (next_ >= jobs_.size() && running_ == 0 && !opening_);
+    });
 }
 
 void PipelineWarmup::Finish() {
@@ -671,7 +740,6 @@ void PipelineWarmup::Finish() {
         std::lock_guard lock(mutex_);
         was = taking_;
         taking_ = false;
-        handedOver_ = true;
     }
     if (was) GlProgram::SetBuildObserver({});
     changed_.notify_all();

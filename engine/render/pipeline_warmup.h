@@ -19,9 +19,11 @@
 // in the states that program's pass draws in; which pass a program
 // belongs to is told by its name. States the first frame needs come
 // first; the rest (see-through things, effects, other ground patterns)
-// follow while the first frames run. On a first start the workers also
-// build the scene's programs ahead of the renderer and keep them in the
-// program binary cache, so the window's thread only loads them.
+// wait until the first frame is shown, so they never slow it. On a first
+// start the scene's programs are known before the renderer builds them:
+// the workers start on their first-frame states at once, the longest to
+// compile first, and keep each program in the program binary cache, so
+// the window's thread only loads them.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -56,12 +58,11 @@ public:
     // From now until Finish, programs GlProgram builds on the calling
     // thread (the one with the window's context current) from source are
     // warmed up: at the first, up to `workers` contexts are opened with
-    // `open` on that thread (its own context stays current) and a thread
-    // started for each. Programs loaded from the program binary cache are
-    // left alone: the driver has most likely kept their code as well.
-    // On a first start (the scene's programs not in the program binary
-    // cache) the workers open at once and build and keep those programs
-    // first, so the window's thread loads them rather than compiling.
+    // `open` on a thread of its own, one after the other, and each
+    // worker starts as soon as its context is there. Programs loaded from
+    // the program binary cache are left alone: the driver has most likely
+    // kept their code as well. On a first start (the scene's programs not
+    // in the program binary cache) the workers open at once.
     void Start(int workers, OpenContext open);
     // Blocks until every state the first frame needs has been warmed up
     // for every program built so far, drawing each once more on the
@@ -70,11 +71,16 @@ public:
     // Takes no more programs; the workers finish what is queued, then stop.
     // On the starting thread.
     void Finish();
-    // Blocks until every job queued so far is done (or the workers are gone).
+    // Lets the work for later frames (states the first frame does not
+    // draw in) start: until then it waits, so it never slows the first
+    // frame. Any thread.
+    void StartLaterWork();
+    // Blocks until every job queued so far is done (or the workers are
+    // gone); later work starts at once.
     void WaitForAll();
 
-    // Workers for this machine: leaves a core for the game and one for
-    // the driver's own threads, at most `most`.
+    // Workers for this machine: one for each core the process may run on
+    // (the starting threads mostly wait for them), at most `most`.
     static int WorkersForThisMachine(int most = 6);
 
     struct Counts {
@@ -104,18 +110,19 @@ private:
     std::vector<Job> jobs_;        // in the order they are to be drawn
     size_t next_ = 0;              // the first job not yet taken
     int running_ = 0;              // jobs taken and not yet done
-    int firstFramePending_ = 0;    // first-frame jobs not yet done
     int live_ = 0;                 // workers still running
+    bool opening_ = false;         // helpers still being opened
     bool taking_ = false;
     bool started_ = false;
     bool firstStart_ = false;  // nothing kept from an earlier start
     bool opened_ = false;  // the workers (starting thread only, as the two below)
     int wanted_ = 0;
     OpenContext open_;
-    bool handedOver_ = false;  // the first frame's states are done
+    bool later_ = false;       // work for later frames may start
     bool stopping_ = false;
     Counts counts_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    std::thread opener_;  // opens the helpers
 };
 
 }  // namespace engine

@@ -42,6 +42,12 @@ constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
 // How far along the light a shadow is taken to reach from what casts it.
 constexpr float kShadowLength = 20.0f;
+// The opaque pass draws runs by bands of depth, the nearest this deep and
+// each further one twice as deep as the one before.
+constexpr float kNearestBand = 8.0f;
+// How far past a level of detail's threshold (a share of it) a mesh's
+// span must go before the level changes.
+constexpr float kDetailMargin = 0.2f;
 // Meshes bigger than this (road ribbons, the ground) receive shadows but
 // cast none: they lie flat under everything else.
 constexpr float kLargestCaster = 40.0f;
@@ -125,6 +131,15 @@ bool SweptSphereInView(const glm::vec4 planes[6], glm::vec3 a, glm::vec3 b, floa
         if (glm::dot(n, a) + planes[i].w < -radius && glm::dot(n, b) + planes[i].w < -radius) return false;
     }
     return true;
+}
+
+// libepoxy looks an entry point up on its first call, allocating as it
+// does so: those a warm frame may call for the first time (freeing a mesh
+// no longer drawn) are called here, with nothing to do.
+void ResolveRareEntryPoints() {
+    glDeleteBuffers(0, nullptr);
+    glDeleteVertexArrays(0, nullptr);
+    glDeleteTextures(0, nullptr);
 }
 
 }  // namespace
@@ -219,6 +234,7 @@ bool SceneRenderer::Init(TextureCache& textures, std::string* error) {
     groundNoise_ = CreateTexture(kGroundNoiseSize, kGroundNoiseSize, noise.data(), true);
 
     if (!shadowMap_.Init(kShadowMapSize)) shadowMode_ = ShadowMode::Blob;
+    ResolveRareEntryPoints();
 
     opaque_.reserve(1024);
     casters_.reserve(1024);
@@ -305,6 +321,8 @@ void SceneRenderer::DrawShadows(int width, int height) {
         return;
     }
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
+    if (registry && (!prepared_ || runtime.activeScene().handle != preparedScene_))
+        PrepareScene(runtime.activeScene().handle, *registry);
     const Environment* environment = registry ? registry->environment() : nullptr;
     environment_ = environment;
     ReadLighting(environment, camera->farClipPlane());
@@ -380,30 +398,36 @@ void SceneRenderer::DrawWorld() {
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
     // Runs nearest first, so what lies behind fails the depth test before
-    // it is shaded.
+    // it is shaded; within a band of depth (each twice as deep as the one
+    // before), those drawn alike go together, so the driver switches state
+    // less often.
     runs_.clear();
     for (size_t i = 0; i < opaque_.size();) {
         size_t j = i + 1;
         float nearest = opaque_[i].depth;
         while (j < opaque_.size() && opaque_[j].mesh == opaque_[i].mesh && opaque_[j].material == opaque_[i].material)
             nearest = std::min(nearest, opaque_[j++].depth);
-        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest});
-        i = j;
-    }
-    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
-    for (const Run& run : runs_) {
         // Closed shapes show only their fronts: their backs need no setting
         // up. Fronts wind clockwise; a mirroring scale turns them round.
         Facing facing = Facing::Both;
-        if (opaque_[run.first].mesh->closed) {
-            int mirrored = 0;
-            for (uint32_t i = run.first; i < run.first + run.count; ++i)
-                mirrored += glm::determinant(glm::mat3(opaque_[i].model)) < 0.0f ? 1 : 0;
-            facing = mirrored == 0 ? Facing::Clockwise
-                     : mirrored == static_cast<int>(run.count) ? Facing::CounterClockwise
-                                                                : Facing::Both;
+        if (opaque_[i].mesh->closed) {
+            size_t mirrored = 0;
+            for (size_t k = i; k < j; ++k) mirrored += glm::determinant(glm::mat3(opaque_[k].model)) < 0.0f ? 1 : 0;
+            facing = mirrored == 0 ? Facing::Clockwise : mirrored == j - i ? Facing::CounterClockwise : Facing::Both;
         }
-        SetFacing(facing);
+        const int band = nearest < kNearestBand ? 0 : 1 + static_cast<int>(std::log2(nearest / kNearestBand));
+        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest, band, facing,
+                         LitVariant(opaque_[i].material)});
+        i = j;
+    }
+    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+        if (a.band != b.band) return a.band < b.band;
+        if (a.facing != b.facing) return a.facing < b.facing;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        return a.nearest < b.nearest;
+    });
+    for (const Run& run : runs_) {
+        SetFacing(run.facing);
         DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
     }
     SetFacing(Facing::Both);
@@ -465,6 +489,15 @@ void SceneRenderer::DrawWorld() {
     glDisable(GL_DEPTH_TEST);
     Mark(RenderPass::SeeThrough);
     meshes_.EndFrame();
+}
+
+void SceneRenderer::PrepareScene(int scene, const RenderRegistry& registry) {
+    prepared_ = true;
+    preparedScene_ = scene;
+    meshes_.ForgetPrepared();
+    for (const Renderer* r : registry.renderers())
+        if (const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r); meshRenderer && meshRenderer->mesh())
+            meshes_.Prepare(*meshRenderer->mesh());
 }
 
 void SceneRenderer::Mark(RenderPass pass) {
@@ -575,18 +608,20 @@ void SceneRenderer::CollectRenderers(float now, bool shadows) {
         MeshDraw draw{meshRenderer, gpu,   material, color, Vector3::Dot(offset, view_.forward),
                       model,        0,     centre,   radius};
         const Mesh& mesh = *meshRenderer->mesh();
+        MeshRenderer::DrawnDetail& drawn = meshRenderer->drawnDetail();
+        if (drawn.mesh != &mesh) drawn = {&mesh, -1, -1};
         if (inView) {
             // How much of the view's height the bounds span.
             const float share = view_.orthographic
                                     ? radius * view_.projection[1][1]
                                     : radius * view_.projection[1][1] / std::max(glm::length(centre - eye), 1e-3f);
-            draw.mesh = Detail(mesh, gpu, share);
+            draw.mesh = Detail(mesh, gpu, share, drawn.view);
             (seeThrough ? transparent_ : opaque_).push_back(draw);
         }
         if (caster) {
             // Against the map's whole side: a soft, part-strength shadow
             // reads the same a level coarser than the view would take.
-            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()));
+            draw.mesh = Detail(mesh, gpu, radius / (2.0f * shadowMap_.radius()), drawn.shadow);
             casters_.push_back(draw);
         }
     }
@@ -627,13 +662,19 @@ void SceneRenderer::KeepCastersWithReceivers() {
                    casters_.end());
 }
 
-const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share) {
-    const Mesh* chosen = nullptr;
-    for (const MeshLod& lod : mesh.lods) {
-        if (!lod.mesh || !(share < lod.screenHeight)) break;
-        chosen = lod.mesh.get();
-    }
-    const GpuMesh* gpu = chosen ? meshes_.Get(*chosen) : nullptr;
+const GpuMesh* SceneRenderer::Detail(const Mesh& mesh, const GpuMesh* full, float share, int8_t& level) {
+    // The level each threshold picks with the thresholds scaled by `k`.
+    auto levelAt = [&](float k) {
+        int chosen = 0;
+        for (const MeshLod& lod : mesh.lods) {
+            if (!lod.mesh || !(share < lod.screenHeight * k)) break;
+            ++chosen;
+        }
+        return chosen;
+    };
+    const int finest = levelAt(1.0f - kDetailMargin), coarsest = levelAt(1.0f + kDetailMargin);
+    level = static_cast<int8_t>(level < 0 ? levelAt(1.0f) : std::clamp<int>(level, finest, coarsest));
+    const GpuMesh* gpu = level > 0 ? meshes_.Get(*mesh.lods[static_cast<size_t>(level) - 1].mesh) : nullptr;
     return gpu ? gpu : full;
 }
 

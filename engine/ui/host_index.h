@@ -76,9 +76,11 @@ T* HostIndex::Find(const GameObject& object) const {
     // listed. Such a member lingers only on an object on its way out (then
     // inactive), and an object may carry several: GetComponent decides then.
     static_assert(std::is_final_v<T>);
-    if (object.activeInHierarchy())
-        if (const Component* sole = SoleMemberOn(object)) return static_cast<T*>(const_cast<Component*>(sole));
-    return MayHost(object) ? object.GetComponent<T>() : nullptr;
+    if (!Current()) return object.GetComponent<T>();
+    const auto [first, last] = HostsOf(object);
+    if (first == last) return nullptr;
+    if (last - first == 1 && object.activeInHierarchy()) return static_cast<T*>(const_cast<Component*>(first->member));
+    return object.GetComponent<T>();
 }
 
 }  // namespace engine

@@ -141,6 +141,10 @@ void LevelManager::Awake() {
                            this);
     } else {
         activeLevel()->gameObject()->SetActive(true);
+        // A completed level leads to the next: its road is built while this one is played.
+        const size_t next = static_cast<size_t>(ActiveLevelIndex() + 1) % _levels.size();
+        if (next != static_cast<size_t>(ActiveLevelIndex()))
+            engine::Runtime::Current().PrepareAhead(*_levels[next]->gameObject());
     }
 
     engine::Time::SetTimeScale(1.0f);

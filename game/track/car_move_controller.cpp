@@ -33,7 +33,10 @@ void CarMoveController::Drive(const engine::SplinePath& path) {
     // Kept folded onto the loop so a car that drives for a long time keeps
     // its precision.
     _currentDistance = path.FoldDistance(_currentDistance + _speed * engine::Time::deltaTime());
-    Vector3 position = path.PointAtDistance(_currentDistance) + _offset;
+    Vector3 position;
+    Quaternion onTrack;
+    path.PoseAtDistance(_currentDistance, position, onTrack);  // one lookup for both
+    position += _offset;
 
     // Solid ground only: trigger volumes on or around the car (its own crash
     // zone, say) must not lift it.
@@ -41,6 +44,6 @@ void CarMoveController::Drive(const engine::SplinePath& path) {
     if (engine::Physics::Raycast(position, Vector3::down(), kGroundProbeLength, engine::Physics::AllLayers, hit))
         position.y = hit.point.y;
 
-    const Quaternion rotation = path.RotationAtDistance(_currentDistance) * kRoll * Quaternion::Euler(_rotateOffset);
+    const Quaternion rotation = onTrack * kRoll * Quaternion::Euler(_rotateOffset);
     transform()->SetPositionAndRotation(position, rotation);
 }

@@ -203,15 +203,30 @@ class Thrower : public Component {
 protected:
     void Update() override { throw std::runtime_error("boom"); }
 };
+class OddThrower : public Component {
+    ENGINE_COMPONENT(OddThrower)
+protected:
+    void Start() override { throw 7; }
+    void LateUpdate() override { throw 42; }
+};
 }  // namespace
 
 TEST_F(FrameLoop, ExceptionsInHooksAreLoggedAndPlayGoesOn) {
     LogCapture log;
     GameObject::Create("A")->AddComponent<Thrower>();
+    GameObject::Create("C")->AddComponent<OddThrower>();
     GameObject::Create("B")->AddComponent<Recorder>();
     runtime.Tick(0.016);
     EXPECT_TRUE(log.Contains(LogLevel::Exception, "boom"));
+    // Something that is not an exception class, from a frame hook and from Start.
+    EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
+                            [](const LogEntry& e) {
+                                return e.level == LogLevel::Exception &&
+                                       e.message.find("unknown exception in a hook") != std::string::npos;
+                            }),
+              2);
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.Update"), g_events.end());
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.LateUpdate"), g_events.end());
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // one session, completing each in turn. The human style is still one game
 // per seed: played twice it does the same, and its recording replays it.
 // The bot's road survey stays cheap, and a retry of a level does not probe
-// again what the attempt before it probed.
+// again what the attempt before it probed. Its quick lane choice is the one
+// its plain sums make, frame by frame.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -180,6 +181,46 @@ TEST_F(ShippedLevels, ARetryOfALevelProbesOnlyTheRoadTheAttemptBeforeDidNotReach
     EXPECT_GT(rays[0], 100) << "the first attempt probed some of the road";
     // Within a metre or two of look-ahead: where each run stops probing.
     EXPECT_NEAR(static_cast<double>(rays[0] + rays[1]), static_cast<double>(fresh), 20.0);
+}
+
+TEST_F(ShippedLevels, TheQuickLaneChoiceIsThePlainSumsChoiceEveryFrame) {
+    struct Case {
+        const char* what;
+        int level, levels;
+        uint32_t seed;
+        bool human, failFirst;
+    };
+    const Case cases[] = {
+        {"the strong bot past cars and on to the next level", 5, 2, 2, false, false},
+        {"the human style, with its room to spare", 7, 1, 4, true, false},
+        {"a retry of a level, the road as probed before", 9, 2, 5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshData(std::string("choice") + std::to_string(c.level), c.level);
+        HeadlessSession session(Bot(c.levels, c.seed, c.human));
+        ASSERT_TRUE(session.Start()) << session.error();
+        session.autopilot()->SetChecksLaneChoice(true);
+        double riding = -1.0;
+        bool failed = false;
+        while (session.Step()) {
+            LevelManager* level = LevelManager::Instance();
+            if (!c.failFirst || failed || !level || !level->IsContinue() || session.autopilot()->groundRays() == 0)
+                continue;
+            if (riding < 0.0) riding = engine::Time::time();
+            if (engine::Time::time() - riding > 4.0) {
+                level->LevelFailed();
+                failed = true;
+            }
+        }
+        ASSERT_TRUE(session.error().empty()) << session.error();
+        ASSERT_EQ(static_cast<int>(session.attempts().size()), c.levels);
+        const Autopilot::LaneChoiceCounts& counts = session.autopilot()->laneChoices();
+        EXPECT_EQ(counts.disagreed, 0);
+        const long long frames = counts.certain + counts.summed;
+        EXPECT_GT(frames, 600) << "every riding frame chose a lane";
+        EXPECT_GT(counts.certain, frames * 9 / 10) << "the quick sums settle most frames";
+    }
 }
 
 }  // namespace

@@ -157,10 +157,12 @@ TEST(SharedPrimitives, RenderersOfOneShapeShareItsMeshAndOthersDoNot) {
     MeshSource coin;
     coin.primitive = PrimitiveType::Cylinder;
     const auto round = coin.Build();
-    ASSERT_EQ(round->lods.size(), 2u);
+    ASSERT_EQ(round->lods.size(), 3u);
+    const Mesh* finer = round.get();
     for (const MeshLod& lod : round->lods) {
         EXPECT_TRUE(lod.mesh->IsValid());
-        EXPECT_LT(lod.mesh->triangleCount(), round->triangleCount());
+        EXPECT_LT(lod.mesh->triangleCount(), finer->triangleCount()) << "each level simpler than the one before";
+        finer = lod.mesh.get();
     }
 }
 

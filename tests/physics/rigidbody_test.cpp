@@ -119,6 +119,30 @@ TEST_F(PhysicsTest, KinematicMovePositionCarriesTheBodyAndPushesWhatItMeets) {
     EXPECT_GT(crate->velocity().x, 0.5f);
 }
 
+// Turned by moves it spins; placed by its scene object after that, it is
+// still, and reads so between steps although the world works the spin of
+// placed bodies out only when asked.
+TEST_F(PhysicsTest, AKinematicBodyPlacedAfterBeingTurnedReadsNoSpin) {
+    Physics::SetGravity({});
+    Rigidbody* paddle = MakeBox("Paddle", {0, 0, 0});
+    paddle->SetKinematic(true);
+    for (int i = 1; i <= 5; ++i) {
+        paddle->MoveRotation(Quaternion::Euler({0, 10.0f * static_cast<float>(i), 0}));
+        Run(1);
+    }
+    EXPECT_GT(paddle->angularVelocity().magnitude(), 1.0f);
+    for (int i = 1; i <= 3; ++i) {
+        paddle->transform()->SetPositionAndRotation({0.1f * static_cast<float>(i), 0, 0},
+                                                    Quaternion::Euler({0, 50.0f + 7.0f * static_cast<float>(i), 0}));
+        Run(1);
+        const Vector3 spin = paddle->angularVelocity();
+        EXPECT_EQ(spin.x, 0.0f);
+        EXPECT_EQ(spin.y, 0.0f);
+        EXPECT_EQ(spin.z, 0.0f);
+        EXPECT_EQ(paddle->velocity().sqrMagnitude(), 0.0f);
+    }
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityAsDocumented) {
     struct Case {
         ForceMode mode;

@@ -109,6 +109,31 @@ TEST_F(InterfaceTest, AButtonIsDrawnWhereItsRectangleIsWithItsLabelOnIt) {
     EXPECT_FALSE(IsGreen(halfAt((x0 - 10) / 2, (y0 + y1) / 4)));
 }
 
+// Two buttons with labels, apart: the second panel joins the first one's
+// call and the second label the first one's, so four graphics take two
+// calls. A panel laid over the first label still covers it.
+TEST_F(InterfaceTest, GraphicsApartShareCallsAndWhatOverlapsKeepsItsOrder) {
+    Image& low = MakeImage("Low", {0, 0.8f, 0, 1}, {0, -400}, {600, 200});
+    MakeLabel("LOW", {0, 0}, {600, 200}, 96, low.transform());
+    Image& high = MakeImage("High", {0, 0.8f, 0, 1}, {0, 400}, {600, 200});
+    MakeLabel("HIGH", {0, 0}, {600, 200}, 96, high.transform());
+    Frames(1);
+    EXPECT_EQ(renderer_->interface().lastBatchCount(), 2);
+    for (const float y : {-400.0f, 400.0f}) {
+        SCOPED_TRACE(testing::Message() << "the button at " << y);
+        const double white = Fraction(PX(-300), PY(y + 100), PX(300), PY(y - 100), IsBright);
+        EXPECT_GT(white, 0.015) << "its label shows on it";
+        EXPECT_LT(white, 0.6);
+    }
+    // Over the lower label's left half.
+    MakeImage("Cover", {0.9f, 0, 0, 1}, {-150, -400}, {300, 200});
+    Frames(1);
+    EXPECT_EQ(renderer_->interface().lastBatchCount(), 3) << "the cover comes after the label it covers";
+    EXPECT_EQ(Fraction(PX(-290), PY(-310), PX(-10), PY(-490), IsBright), 0.0) << "nothing of the label over it";
+    EXPECT_GT(Fraction(PX(-290), PY(-310), PX(-10), PY(-490), IsRed), 0.95);
+    EXPECT_GT(Fraction(PX(10), PY(-300), PX(300), PY(-500), IsBright), 0.02) << "the label's other half";
+}
+
 TEST_F(InterfaceTest, TextStaysAtFullResolutionWhenTheWorldIsDrawnSmaller) {
     MakeLabel("Level 12 - 34 coins", {0, 0}, {1000, 200}, 72);
     renderer_->SetWorldResolution({0.0f, 0.5f});

@@ -298,6 +298,57 @@ TEST_F(SceneTest, WhatIsSeenSmallIsDrawnWithItsSimplerLevelOfDetailInViewAndInTh
     EXPECT_LE(renderer_->scene().lastCasterTriangles(), 3 * coarse);
 }
 
+// A level of detail is left only once the ball's span has gone a fifth
+// past its threshold (a tenth of the view's height, 8.66 away), so a ball
+// riding along at that distance keeps one level.
+TEST_F(SceneTest, ALevelOfDetailIsKeptUntilTheSpanIsWellPastItsThreshold) {
+    MakeCamera({0, 1, -2}, {0, 0, 0});
+    const Mesh ball = BallWithLods();
+    const int full = ball.triangleCount(), middle = ball.lods[0].mesh->triangleCount();
+    MeshRenderer& r = MakeShape(ball, {1, 0, 0, 1}, {0, 1, 0});
+    const struct {
+        float distance;
+        int triangles;
+        const char* why;
+    } steps[] = {
+        {9.5f, middle, "first seen just past the threshold: the simpler level"},
+        {8.0f, middle, "closer, but within the margin: kept"},
+        {7.0f, full, "well inside: the whole mesh"},
+        {9.5f, full, "back out, within the margin: kept"},
+        {11.5f, middle, "well past the margin: the simpler level"},
+    };
+    for (const auto& step : steps) {
+        r.transform()->SetPosition({0, 1, step.distance - 2.0f});
+        Frames(1);
+        EXPECT_EQ(renderer_->scene().lastTriangles(), step.triangles) << step.why << " at " << step.distance;
+    }
+}
+
+// The first frame of a scene uploads the mesh of every renderer it has
+// enabled, in view or not, with every level of detail, and keeps them while
+// the scene is active: what shows later, however much later, uploads
+// nothing in the frame it shows.
+TEST_F(SceneTest, TheMeshesOfASceneAreUploadedWithTheirLevelsOnItsFirstFrameAndKept) {
+    MakeCamera({0, 1, -2}, {0, 0, 0});
+    const Mesh ball = BallWithLods();
+    MeshRenderer& near = MakeShape(ball, {1, 0, 0, 1}, {0, 1, 1});
+    MeshRenderer& box = MakeShape(Mesh::Box(), {0, 1, 0, 1}, {1, 1, -8});  // behind the camera
+    MeshCache& cache = renderer_->scene().meshes();
+    Frames(1);
+    const long long uploads = cache.uploads();
+    EXPECT_EQ(uploads, 4) << "the ball, its two simpler levels and the box";
+    EXPECT_EQ(renderer_->scene().lastTriangles(), ball.triangleCount());
+    box.SetEnabled(false);
+    // Long enough for the cache to release whatever is not in use.
+    for (int i = 0; i < 600; ++i) cache.EndFrame(0);
+    near.transform()->SetPosition({0, 1, 40});
+    box.transform()->SetPosition({1, 1, 3});
+    box.SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(renderer_->scene().lastTriangles(), ball.lods[1].mesh->triangleCount() + Mesh::Box().triangleCount());
+    EXPECT_EQ(cache.uploads(), uploads);
+}
+
 // The sun low from the right over a strip of road: a post beside it, out of
 // view, shades it; a post in view on the other side throws its shadow onto
 // nothing that takes one, and is left out of the shadow map.
@@ -348,6 +399,25 @@ TEST_F(SceneTest, ClosedShapesShowOnlyTheirFrontsAndSheetsBothSides) {
     Frames(1);
     EXPECT_EQ(Fraction(kWidth * 2 / 5, kHeight * 2 / 5, kWidth * 3 / 5, kHeight * 3 / 5, IsSky), 0.0)
         << "its other side";
+}
+
+// The rider's tubes and the round props are closed with their fronts
+// outward, so their backs are left undrawn; a cap wound inward or a tip
+// left open leaves a shape open.
+TEST_F(SceneTest, TheRidersBodyPartsAndRoundPropsAreClosedShapesAtEveryLevelOfDetail) {
+    MeshCache& cache = renderer_->scene().meshes();
+    for (const char* name : {"SkaterUpperArm", "SkaterForearm", "SkaterThigh", "SkaterShin", "SkaterShoe", "SkaterTorso",
+                             "SkaterHips", "PropTree", "PropPine", "PropBush", "PropRock", "PropCactus", "PropLampPost",
+                             "PropCone"}) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<const Mesh> mesh = Mesh::Load(name);
+        ASSERT_NE(mesh, nullptr);
+        const GpuMesh* gpu = cache.Get(*mesh);
+        ASSERT_NE(gpu, nullptr);
+        EXPECT_TRUE(gpu->closed);
+        ASSERT_FALSE(mesh->lods.empty());
+        for (const MeshLod& lod : mesh->lods) EXPECT_TRUE(cache.Get(*lod.mesh)->closed);
+    }
 }
 
 // A ground of 6400 triangles, the camera in its middle looking along it:

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/background_worker.h"
+
 namespace {
 std::atomic<long long> g_allocations{0};
 std::atomic<long long> g_driverAllocations{0};
@@ -29,8 +31,17 @@ bool InDriver(std::uintptr_t address) {
     return false;
 }
 
+// Set on the engine's background worker as it starts.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_onBackgroundWorker = false;
+std::atomic<long long> g_backgroundAllocations{0};
+void MarkBackgroundWorker() { t_onBackgroundWorker = true; }
+[[maybe_unused]] const bool g_workerMarked =
+    (engine::BackgroundWorker::SetThreadStartHook(&MarkBackgroundWorker), true);
+
 [[maybe_unused]] void Count(void* caller) {
-    if (InDriver(reinterpret_cast<std::uintptr_t>(caller)))
+    if (t_onBackgroundWorker)
+        g_backgroundAllocations.fetch_add(1, std::memory_order_relaxed);
+    else if (InDriver(reinterpret_cast<std::uintptr_t>(caller)))
         g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
     else
         g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -60,6 +71,7 @@ int NoteDriver(dl_phdr_info* info, size_t, void*) {
 namespace testing_support {
 long long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 long long DriverAllocationCount() { return g_driverAllocations.load(std::memory_order_relaxed); }
+long long BackgroundAllocationCount() { return g_backgroundAllocations.load(std::memory_order_relaxed); }
 void LocateGraphicsDriver() { dl_iterate_phdr(NoteDriver, nullptr); }
 }  // namespace testing_support
 

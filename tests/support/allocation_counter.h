@@ -6,10 +6,13 @@
 //
 // The graphics driver's own calls (a software GL driver allocates as it
 // draws; a hardware one differently again) are counted apart: they are
-// the driver's to make, not ours to avoid.
+// the driver's to make, not ours to avoid. So are the engine's background
+// worker's (building ahead what a coming load needs): they are made off
+// the frame's thread, whenever the worker runs.
 namespace testing_support {
 long long AllocationCount();
 long long DriverAllocationCount();
+long long BackgroundAllocationCount();
 // Finds the graphics driver's code among the loaded libraries, so that its
 // calls are counted apart from then on.
 void LocateGraphicsDriver();
