@@ -53,17 +53,17 @@ void FrameRenderer::Draw(int width, int height) {
     // same whatever size the world is drawn at.
     (smaller ? worldTarget_ : target_).Bind();
     scene_->DrawShadows(target_.width(), target_.height());
+    scene_->DrawWorld();
+    worldSize_ = smaller ? world : PixelSize{target_.width(), target_.height()};
+    // The world's pixels are drawn by the driver's threads (a software one
+    // starts only when the work is flushed) while this one lays out the
+    // interface.
+    glFlush();
     timings_.sceneSeconds = SecondsSince(start);
-    // Laid out while the driver renders the shadow map, which the world
-    // waits for.
     const auto interfaceStart = std::chrono::steady_clock::now();
     interface_->Prepare();
     passTimer_.Mark(RenderPass::Interface);
     timings_.interfaceSeconds = SecondsSince(interfaceStart);
-    const auto worldStart = std::chrono::steady_clock::now();
-    scene_->DrawWorld();
-    worldSize_ = smaller ? world : PixelSize{target_.width(), target_.height()};
-    timings_.sceneSeconds += SecondsSince(worldStart);
     if (smaller) {
         composed_ = false;
     } else {
