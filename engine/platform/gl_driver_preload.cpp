@@ -41,10 +41,12 @@ std::optional<std::filesystem::path> GlDriverPreload::MesaDriverFile() {
 
 GlDriverPreload::GlDriverPreload() {
     thread_ = std::thread([] {
-        // As Mesa's loader opens it; the handle is kept for the process,
-        // as Mesa keeps its own.
+        // Bound at once, as Mesa's loader opens it, but private to this
+        // handle: Mesa's own open makes it global, and should another
+        // driver be used, its symbols stay out of the way. The handle is
+        // kept for the process, as Mesa keeps its own.
         if (const std::optional<std::filesystem::path> file = MesaDriverFile())
-            dlopen(file->c_str(), RTLD_NOW | RTLD_GLOBAL);
+            dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
     });
 }
 
