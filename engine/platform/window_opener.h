@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/platform/gl_driver_preload.h"
 #include "engine/platform/window.h"
 #include "engine/render/pipeline_warmup.h"
 
@@ -55,6 +56,7 @@ public:
     void FirstFrameShown() { warmup_.StartLaterWork(); }
 
 private:
+    GlDriverPreload preload_;  // first: the driver loads while SDL's video starts
     std::unique_ptr<Window> window_;
     PipelineWarmup warmup_;  // before the thread, which uses it
     Prepare prepare_;

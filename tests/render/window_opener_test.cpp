@@ -1,10 +1,18 @@
 // A window opened on a thread of its own hands over a context in which
 // what the opening thread made is there to draw with, and says why when it
-// cannot open or cannot draw.
+// cannot open or cannot draw. Mesa's driver, loaded ahead, is looked for
+// where Mesa looks.
 #include <epoxy/gl.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "engine/platform/gl_driver_preload.h"
 #include "engine/platform/window_opener.h"
 #include "engine/render/render_target.h"
 #include "engine/render/texture_cache.h"
@@ -75,6 +83,35 @@ TEST(WindowOpener, AWindowThatCannotDrawSaysWhyAndKeepsItsContextForCleaning) {
     EXPECT_TRUE(glIsTexture(texture));
     glDeleteTextures(1, &texture);
     EXPECT_EQ(opener.Finish(), WindowOpener::Outcome::CannotDraw);
+}
+
+// The folders of LIBGL_DRIVERS_PATH in turn, as Mesa's loader takes them.
+TEST(GlDriverPreload, MesasDriverIsLookedForInTheFoldersMesaTakes) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("skater-driver-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* folder : {"a", "b", "c"}) fs::create_directories(root / folder);
+    std::ofstream(root / "b" / "swrast_dri.so") << "x";
+    std::ofstream(root / "c" / "swrast_dri.so") << "x";
+    const char* before = std::getenv("LIBGL_DRIVERS_PATH");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    struct Case {
+        std::string path;
+        std::optional<fs::path> found;
+    } cases[] = {
+        {(root / "a").string() + ":" + (root / "b").string() + ":" + (root / "c").string(), root / "b" / "swrast_dri.so"},
+        {"::" + (root / "c").string(), root / "c" / "swrast_dri.so"},
+        {(root / "a").string(), std::nullopt},
+        {(root / "missing").string(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        setenv("LIBGL_DRIVERS_PATH", c.path.c_str(), 1);
+        EXPECT_EQ(GlDriverPreload::MesaDriverFile(), c.found);
+    }
+    if (kept) setenv("LIBGL_DRIVERS_PATH", kept->c_str(), 1);
+    else unsetenv("LIBGL_DRIVERS_PATH");
+    fs::remove_all(root);
 }
 
 }  // namespace
