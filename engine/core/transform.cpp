@@ -43,7 +43,9 @@ std::atomic<uint64_t> worldEditCount{0};
 uint64_t Transform::worldEdits() { return worldEditCount.load(std::memory_order_relaxed); }
 
 void Transform::InvalidateSubtree() {
-    worldEditCount.fetch_add(1, std::memory_order_relaxed);
+    // Not a locked add: transforms are edited by one thread at a time, and
+    // a reader only asks whether the count moved.
+    worldEditCount.store(worldEditCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     worldValid_ = false;
     ++worldChanges_;
     for (Transform* child : children_)

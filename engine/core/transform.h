@@ -109,7 +109,7 @@ private:
     void Invalidate() {
         if (worldValid_) InvalidateSubtree();
     }
-    void InvalidateSubtree();
+    void InvalidateSubtree();  // counts one world edit, then drops the poses
     void DropWorld();
 
     Vector3 localPosition_{};

@@ -34,14 +34,15 @@ DynamicsWorld::DynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* br
                              btCollisionConfiguration* configuration)
     : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
     pending_.reserve(64);
+    rigidBodies_.reserve(256);
 }
 
 void DynamicsWorld::saveKinematicState(btScalar timeStep) {
-    // As Bullet's: every awake kinematic body, in the world's order.
+    // As Bullet's: every awake kinematic body. Each is saved on its own,
+    // so the order does not matter, and the statics need no look.
     pending_.clear();
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
-        if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+    for (btRigidBody* body : rigidBodies_) {
+        if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
         if (!Placed(*body, timeStep)) {
             body->saveKinematicState(timeStep);
             continue;
@@ -85,13 +86,17 @@ void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
 }
 
+// Bullet adds a rigid body through addCollisionObject, and removes one
+// through removeRigidBody (which removeCollisionObject calls for it).
 void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
     ++membershipChanges_;
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    if (btRigidBody* body = btRigidBody::upcast(object)) rigidBodies_.push_back(body);
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
     ++membershipChanges_;
+    std::erase(rigidBodies_, body);
     Forget(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }

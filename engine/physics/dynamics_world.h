@@ -59,6 +59,9 @@ private:
     void SettleAt(size_t index);
 
     std::vector<Pending> pending_;
+    // The rigid bodies among the world's objects, in no particular order:
+    // the only ones a kinematic save can concern.
+    std::vector<btRigidBody*> rigidBodies_;
     uint64_t membershipChanges_ = 0;
 };
 

@@ -75,16 +75,30 @@ TEST_F(Contacts, TriggerEnterAndExitOncePerCrossingOnBothSides) {
     Rigidbody* mover = MakeMover("Mover", {-3, 0, 0});
     Listen(mover->gameObject(), log);
 
+    // Both sides hear of a pair in the order of the colliders' ids, which
+    // depend on the slots earlier tests in the process freed.
+    auto key = [](ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; };
+    const bool volumeFirst = key(volume->id()) < key(mover->attachedCollider(0)->id());
+    auto both = [volumeFirst](const std::string& hook) {
+        Log sides{"Volume:" + hook + ":Mover", "Mover:" + hook + ":Volume"};
+        if (!volumeFirst) std::swap(sides[0], sides[1]);
+        return sides;
+    };
+    auto concat = [](std::initializer_list<Log> parts) {
+        Log all;
+        for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+
     GlideTo(mover, -3, 3);
     GlideTo(mover, 3, -3);
     Run(10);  // resting outside: nothing more
-    EXPECT_EQ(log, (Log{"Volume:enter:Mover", "Mover:enter:Volume", "Volume:exit:Mover", "Mover:exit:Volume",
-                        "Volume:enter:Mover", "Mover:enter:Volume", "Volume:exit:Mover", "Mover:exit:Volume"}));
+    EXPECT_EQ(log, concat({both("enter"), both("exit"), both("enter"), both("exit")}));
 
     log.clear();
     GlideTo(mover, -3, 0);
     Run(20);  // staying inside: no repeats
-    EXPECT_EQ(log, (Log{"Volume:enter:Mover", "Mover:enter:Volume"}));
+    EXPECT_EQ(log, both("enter"));
 }
 
 TEST_F(Contacts, ChildCollidersReportToTheirObjectAndTheBodyObject) {
