@@ -124,6 +124,7 @@ struct FieldCodec<Ref<T>> {
         ctx.DeferReference(std::move(reference), [slot, where, &ctx](GameObject* object) {
             if (!object) return;
             if constexpr (std::is_same_v<T, GameObject>) {
+                (void)ctx;  // only a component reference can miss and warn
                 *slot = object;
             } else {
                 T* component = object->GetComponent<T>();
