@@ -74,12 +74,13 @@ public:
     }
 
     ~BackgroundWorkerThread() {
+        std::deque<std::shared_ptr<BackgroundJob>> dropped;  // let go below, without the lock
         {
             std::lock_guard lock(JobLock());
             stopping_ = true;
             for (const auto& job : queue_)
                 if (job->state_ == BackgroundJob::State::kWaiting) job->state_ = BackgroundJob::State::kDropped;
-            queue_.clear();
+            dropped.swap(queue_);
             wake_.notify_one();
         }
         JobEnded().notify_all();
@@ -93,11 +94,12 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping
-            const std::shared_ptr<BackgroundJob> job = std::move(queue_.front());
+            std::shared_ptr<BackgroundJob> job = std::move(queue_.front());
             queue_.pop_front();
-            if (!job->Claim()) continue;  // finished in place, or dropped
+            const bool claimed = job->Claim();  // not when finished in place, or dropped
             lock.unlock();
-            job->Run();
+            if (claimed) job->Run();
+            job.reset();  // what the job held may take the lock as it goes
             lock.lock();
         }
     }

@@ -23,14 +23,6 @@ std::unordered_map<std::string, AheadBuilder>& Builders() {
     return builders;
 }
 
-// Values are read as the loader reads them; a fault only ends the
-// prediction (the loader reports it when it builds).
-class QuietContext final : public BindContext {
-public:
-    void Warn(const std::string&) const override {}
-    void DeferReference(std::string, std::function<void(GameObject*)>) override {}
-};
-
 const Json* Member(const Json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -89,7 +81,7 @@ struct ChildrenAhead::Work {
             return;
         AheadPose pose;
         try {
-            QuietContext ctx;
+            AheadBindContext ctx;
             Vector3 position{};
             Quaternion rotation{};
             Vector3 scale{1, 1, 1};

@@ -13,7 +13,9 @@
 // result whose inputs no longer match what the children hold is never
 // found, and a result missing for any reason means the work is done in
 // place, with the faults reported as they always are.
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +59,14 @@ struct AheadEntry {
     const Json& object;
     const Json& component;
     AheadPose pose;
+};
+
+// Reads values as the loader does, for builders: a fault throws LoadError
+// (ending that prediction); warnings and references are passed over.
+class AheadBindContext final : public BindContext {
+public:
+    void Warn(const std::string&) const override {}
+    void DeferReference(std::string, std::function<void(GameObject*)>) override {}
 };
 
 // Runs on the worker: it may read its arguments and what never changes

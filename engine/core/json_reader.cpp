@@ -83,19 +83,16 @@ inline const char* DigitsEnd(const char* p, const char* end) {
 }
 
 // The end of the number at `p` by JSON's grammar, or null when it is not
-// one; `whole` when it has no fraction or exponent.
-inline const char* NumberEnd(const char* p, const char* end, bool& whole) {
+// one.
+inline const char* NumberEnd(const char* p, const char* end) {
     if (p != end && *p == '-') ++p;
     if (p == end || !IsDigit(*p)) return nullptr;
     p = *p == '0' ? p + 1 : DigitsEnd(p, end);
-    whole = true;
     if (p != end && *p == '.') {
-        whole = false;
         if (++p == end || !IsDigit(*p)) return nullptr;
         p = DigitsEnd(p, end);
     }
     if (p != end && (*p == 'e' || *p == 'E')) {
-        whole = false;
         if (++p != end && (*p == '+' || *p == '-')) ++p;
         if (p == end || !IsDigit(*p)) return nullptr;
         p = DigitsEnd(p, end);
@@ -278,9 +275,21 @@ inline std::vector<std::string_view>* NoteFor(std::string_view key, SkippedChild
 // or null. Nesting is kept in a bit per level, not on the call stack.
 const char* SkipValue(const char* p, const char* const end, SkippedChildren& into) {
     std::uint64_t inObject[kMaxDepth / 64] = {};  // per open level: an object, not a list
+    const auto isObject = [&inObject](int level) { return ((inObject[level / 64] >> (level % 64)) & 1) != 0; };
     int depth = 0;
+    bool key = false;                               // a member's key and colon come first
     std::vector<std::string_view>* note = nullptr;  // for a string value of the last key
     for (;;) {
+        if (key) {
+            const char* close = PlainStringEnd(p, end);
+            if (!close) return nullptr;
+            const std::string_view name(p + 1, static_cast<size_t>(close - p - 2));
+            p = SkipGap(close, end);
+            if (p == end || *p != ':') return nullptr;
+            p = SkipGap(p + 1, end);
+            note = NoteFor(name, into);
+            key = false;
+        }
         // A value.
         if (p == end) return nullptr;
         const char c = *p;
@@ -293,10 +302,10 @@ const char* SkipValue(const char* p, const char* const end, SkippedChildren& int
             p = SkipGap(p + 1, end);
             if (p == end) return nullptr;
             if (*p != (c == '{' ? '}' : ']')) {
-                if (c == '[') continue;
-                goto key;
+                key = c == '{';
+                continue;
             }
-            ++p;
+            ++p;  // empty
             --depth;
         } else if (c == '"') {
             const char* close = PlainStringEnd(p, end);
@@ -308,33 +317,22 @@ const char* SkipValue(const char* p, const char* const end, SkippedChildren& int
             if (static_cast<size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return nullptr;
             p += word.size();
         } else {
-            bool whole = true;
-            p = NumberEnd(p, end, whole);
+            p = NumberEnd(p, end);
             if (!p) return nullptr;
         }
-        // After a value: its list or object goes on or closes.
+        // After a value: its list or object goes on, or closes.
         for (;;) {
             if (depth == 0) return p;
             p = SkipGap(p, end);
             if (p == end) return nullptr;
-            const bool object = (inObject[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
             const char next = *p++;
             if (next == ',') break;
-            if (next != (object ? '}' : ']')) return nullptr;
+            if (next != (isObject(depth - 1) ? '}' : ']')) return nullptr;
             --depth;
         }
         note = nullptr;
         p = SkipGap(p, end);
-        if (!((inObject[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1)) continue;
-    key: {
-        const char* close = PlainStringEnd(p, end);
-        if (!close) return nullptr;
-        const std::string_view name(p + 1, static_cast<size_t>(close - p - 2));
-        p = SkipGap(close, end);
-        if (p == end || *p != ':') return nullptr;
-        p = SkipGap(p + 1, end);
-        note = NoteFor(name, into);
-    }
+        key = isObject(depth - 1);
     }
 }
 

@@ -65,7 +65,19 @@ Runtime::Runtime() : previous_(g_current) {
 }
 
 Runtime::~Runtime() {
-    ahead_.clear();  // work not started is dropped; work under way keeps what it needs
+    // Preparations never used: work not started is dropped, work under way
+    // keeps what it needs, and what was built is let go on the worker,
+    // whose heap it came from, rather than here.
+    bool worked = false;
+    for (const auto& a : ahead_) {
+        a->job().Drop();
+        worked = worked || a->job().submitted();
+    }
+    if (worked) {
+        auto unused = std::make_shared<std::vector<std::unique_ptr<ChildrenAhead>>>(std::move(ahead_));
+        BackgroundWorker::Submit(std::make_shared<BackgroundJob>([unused = std::move(unused)] {}));
+    }
+    ahead_.clear();
     routines_.StopEverything();
     std::vector<GameObject*> roots;
     for (const auto& o : objects_)

@@ -35,7 +35,8 @@ using SkippedChildrenMap = std::unordered_map<const Json::object_t*, SkippedChil
 // Reads a scene file ({"objects": [entry, ...]}, entries nesting through
 // "children"), leaving the children of inactive entries unread. False,
 // with nothing read, for text the plain reader does not take or where an
-// entry repeats a key; the caller reads it with ReadJson then.
+// entry repeats a key; the caller reads it with ReadJson then. The text
+// of a read ahead (scene_read_ahead.h) gets the reading made ahead.
 bool ReadSceneJson(std::string_view text, Json& out, SkippedChildrenMap& skipped);
 
 }  // namespace engine

@@ -11,6 +11,10 @@
 #include "engine/core/assets.h"
 #include "engine/storage/file_io.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define SKATER_READ_AHEAD 0
 #else
@@ -59,18 +63,29 @@ class ReadAhead {
 public:
     ~ReadAhead() { Forget(); }
 
-    void Start(std::string_view name) {
+    bool Start(std::string_view name) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (reading_) return;
+        if (reading_) return false;
         reading_ = std::make_unique<Reading>();
         reading_->name = std::string(name);
         done_ = false;
-        worker_ = std::thread([this, reading = reading_.get()] {
-            Read(*reading);
-            std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            worker_ = std::thread([this, reading = reading_.get()] {
+                try {
+                    Read(*reading);
+                } catch (const std::exception&) {  // out of memory: the load reads for itself
+                    reading->text.reset();
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+                doneChanged_.notify_all();
+            });
+        } catch (const std::system_error&) {  // no thread to be had: every load reads for itself
+            reading_.reset();
             done_ = true;
-            doneChanged_.notify_all();
-        });
+            return false;
+        }
+        return true;
     }
 
     std::optional<std::string> Text(std::string_view name, const fs::path& path) {
@@ -148,16 +163,32 @@ ReadAhead& TheReadAhead() {
 // Whether a read ahead ever began: until then no read looks for one.
 std::atomic<bool> g_started{false};
 
+// The cores this process may run on: with one, a worker only takes turns
+// with the thread that waits for it.
+int UsableCores() {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+    return cores;
+}
+
 }  // namespace
 
 void ReadSceneAhead(std::string_view name) {
-    (void)Assets::Root();  // made before the worker, so it outlives it at exit
-    ReadAhead& readAhead = TheReadAhead();
-    g_started = true;
-    readAhead.Start(name);
+    if (UsableCores() >= 2) detail::StartReadAhead(name);
 }
 
 namespace detail {
+
+bool StartReadAhead(std::string_view name) {
+    (void)Assets::Root();  // made before the worker, so it outlives it at exit
+    ReadAhead& readAhead = TheReadAhead();
+    g_started = true;
+    return readAhead.Start(name);
+}
 
 std::optional<std::string> TextReadAhead(std::string_view name, const std::filesystem::path& path) {
     if (!g_started) return std::nullopt;
@@ -180,6 +211,7 @@ void ForgetReadAhead() {
 void ReadSceneAhead(std::string_view) {}
 
 namespace detail {
+bool StartReadAhead(std::string_view) { return false; }
 std::optional<std::string> TextReadAhead(std::string_view, const std::filesystem::path&) { return std::nullopt; }
 std::optional<bool> SceneReadAhead(std::string_view, Json&, SkippedChildrenMap&) { return std::nullopt; }
 void ForgetReadAhead() {}

@@ -16,10 +16,14 @@ namespace engine {
 // Starts reading the asset `name` (e.g. "scenes/Game.json") and reading it
 // as a scene (ReadSceneJson) on a worker thread. One file at a time: a call
 // while a read ahead is held does nothing, and so does every call where
-// there are no threads (the browser build).
+// there are no threads (the browser build) or only one core to run on.
 void ReadSceneAhead(std::string_view name);
 
 namespace detail {
+
+// ReadSceneAhead on any machine with threads; false when no read ahead
+// began (one is held already, or no thread could be had).
+bool StartReadAhead(std::string_view name);
 
 // For Assets::ReadText: the text read ahead for the asset `name` at `path`,
 // once the read is done, when it succeeded and the file is unchanged since.

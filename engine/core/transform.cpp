@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -35,10 +36,25 @@ void Transform::DeriveWorld() const {
     worldValid_ = true;
 }
 
+namespace {
+std::atomic<uint64_t> worldEditCount{0};
+}  // namespace
+
+uint64_t Transform::worldEdits() { return worldEditCount.load(std::memory_order_relaxed); }
+
 void Transform::InvalidateSubtree() {
+    worldEditCount.fetch_add(1, std::memory_order_relaxed);
     worldValid_ = false;
     ++worldChanges_;
-    for (Transform* child : children_) child->Invalidate();
+    for (Transform* child : children_)
+        if (child->worldValid_) child->DropWorld();
+}
+
+void Transform::DropWorld() {
+    worldValid_ = false;
+    ++worldChanges_;
+    for (Transform* child : children_)
+        if (child->worldValid_) child->DropWorld();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -5,6 +5,7 @@
 // world position = parent position + parent rotation * (parent scale *
 // local position). They are kept once derived, until a local value of this
 // transform or of one above it changes.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -58,6 +59,9 @@ public:
     // Grows whenever the world pose may have changed since it was last
     // read: equal counts around two reads mean the same pose.
     unsigned worldChangeCount() const { return worldChanges_; }
+    // Grows whenever any kept world pose is dropped: equal counts around
+    // two looks mean no transform read in between has changed since.
+    static uint64_t worldEdits();
 
     Vector3 position() const { return World().position; }
     Quaternion rotation() const { return World().rotation; }
@@ -106,6 +110,7 @@ private:
         if (worldValid_) InvalidateSubtree();
     }
     void InvalidateSubtree();
+    void DropWorld();
 
     Vector3 localPosition_{};
     Quaternion localRotation_{};

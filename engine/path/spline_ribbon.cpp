@@ -360,12 +360,6 @@ void ReadField(const Json& component, const char* key, T& out, BindContext& ctx)
     if (const Json* value = Member(component, key)) FieldCodec<T>::Read(*value, out, ctx);
 }
 
-class QuietContext final : public BindContext {
-public:
-    void Warn(const std::string&) const override {}
-    void DeferReference(std::string, std::function<void(GameObject*)>) override {}
-};
-
 // The road a SplineRibbon entry will build at Awake, when it follows the
 // SplineComponent on its own object (as authored levels do).
 std::unique_ptr<AheadResult> BuildRoadAhead(const AheadEntry& entry) {
@@ -381,7 +375,7 @@ std::unique_ptr<AheadResult> BuildRoadAhead(const AheadEntry& entry) {
     }
     if (!spline) return nullptr;
 
-    QuietContext ctx;
+    AheadBindContext ctx;
     std::vector<Vector3> points, ups;
     ReadField(*spline, "_controlPoints", points, ctx);
     ReadField(*spline, "_upHints", ups, ctx);

@@ -100,7 +100,7 @@ public:
         bySign_ = core.halfHeight >= kShortest && core.halfHeight <= kLongest;
     }
 
-    btVector3 operator()(const btVector3& dir) const {
+    [[gnu::always_inline]] btVector3 operator()(const btVector3& dir) const {
         const btVector3 local = dir * pose_.getBasis();
         if (bySign_) {
             const btScalar lenSqr = local.length2();

@@ -75,12 +75,29 @@ void DynamicsWorld::Forget(const btCollisionObject* object) {
         }
 }
 
+void DynamicsWorld::addRigidBody(btRigidBody* body) {
+    ++membershipChanges_;
+    btDiscreteDynamicsWorld::addRigidBody(body);
+}
+
+void DynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    ++membershipChanges_;
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+}
+
+void DynamicsWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+    ++membershipChanges_;
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+}
+
 void DynamicsWorld::removeRigidBody(btRigidBody* body) {
+    ++membershipChanges_;
     Forget(body);
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
 void DynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+    ++membershipChanges_;
     Forget(object);
     btDiscreteDynamicsWorld::removeCollisionObject(object);
 }

@@ -17,6 +17,7 @@
 //
 // A pending body is one whose pose the next step replaces: whoever moves
 // a body between steps settles it first; the next step forgets the rest.
+#include <cstdint>
 #include <vector>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -34,6 +35,14 @@ public:
     void ForgetPending() { pending_.clear(); }
     int pendingCount() const { return static_cast<int>(pending_.size()); }
 
+    // Grows whenever an object enters or leaves the world (a filter change
+    // re-enters it): equal counts around a step mean the same objects.
+    uint64_t membershipChanges() const { return membershipChanges_; }
+
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void addCollisionObject(btCollisionObject* object, int group = btBroadphaseProxy::StaticFilter,
+                            int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override;
     void removeRigidBody(btRigidBody* body) override;
     void removeCollisionObject(btCollisionObject* object) override;
 
@@ -50,6 +59,7 @@ private:
     void SettleAt(size_t index);
 
     std::vector<Pending> pending_;
+    uint64_t membershipChanges_ = 0;
 };
 
 }  // namespace engine

@@ -193,8 +193,10 @@ private:
     }
 
     // The shape's farthest point towards `vec` (shape space), margin
-    // included, as the shape's localGetSupportingVertex finds it.
-    btVector3 SupportingVertex(const btVector3& vec) const {
+    // included, as the shape's localGetSupportingVertex finds it. Bullet
+    // scales `vec` to unit length twice over, each time by 1/sqrt of its
+    // squared length `lenSqr`: that is `rlen`, worked out once by the caller.
+    btVector3 SupportingVertex(const btVector3& vec, btScalar lenSqr, btScalar rlen) const {
         if (core_ == Core::kBox) {
             const btVector3& halfExtents = boxWithMargin_;
             return btVector3(btFsels(vec.x(), halfExtents.x(), -halfExtents.x()),
@@ -206,11 +208,9 @@ private:
         {
             btScalar maxDot(btScalar(-BT_LARGE_FLOAT));
             btVector3 dir = vec;
-            btScalar lenSqr = dir.length2();
             if (lenSqr < btScalar(0.0001)) {
                 dir.setValue(1, 0, 0);
             } else {
-                btScalar rlen = btScalar(1.) / btSqrt(lenSqr);
                 dir *= rlen;
             }
             for (const btScalar end : {capsule_.halfHeight, -capsule_.halfHeight}) {
@@ -226,15 +226,21 @@ private:
         // btConvexInternalShape::localGetSupportingVertex
         if (convexMargin_ != btScalar(0.)) {
             btVector3 vecnorm = vec;
-            if (vecnorm.length2() < (SIMD_EPSILON * SIMD_EPSILON)) vecnorm.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
-            vecnorm.normalize();
+            if (lenSqr < (SIMD_EPSILON * SIMD_EPSILON)) {
+                vecnorm.setValue(btScalar(-1.), btScalar(-1.), btScalar(-1.));
+                vecnorm.normalize();
+            } else {
+                vecnorm *= rlen;  // what normalize() does
+            }
             supVertex += convexMargin_ * vecnorm;
         }
         return supVertex;
     }
 
     // Bullet's early-out: the whole shape on one side of the triangle's
-    // plane, farther than the breaking distance.
+    // plane, farther than the breaking distance. The two sides' directions
+    // in the shape's space are each other's negatives to the bit (but for
+    // the sign of a zero), so they share one squared length.
     bool ApartAlongNormal(const btVector3* triangle) const {
         const btTransform& meshPose = mesh_->getWorldTransform();
         const btTransform& convexPose = convex_->getWorldTransform();
@@ -244,9 +250,15 @@ private:
         btVector3 normal = (v1 - v0).cross(v2 - v0);
         normal.normalize();
         const btScalar threshold = m_manifoldPtr->getContactBreakingThreshold() + result_->m_closestPointDistanceThreshold;
+        btVector3 towards = toConvex_ * normal;
+        const btScalar lenSqr = towards.length2();
+        const btScalar rlen = btScalar(1.) / btSqrt(lenSqr);
         for (int side = 0; side < 2; ++side) {
-            if (side == 1) normal *= -1;
-            const btVector3 worldPt = convexPose * SupportingVertex(toConvex_ * normal);
+            if (side == 1) {
+                normal *= -1;
+                towards = toConvex_ * normal;
+            }
+            const btVector3 worldPt = convexPose * SupportingVertex(towards, lenSqr, rlen);
             const btScalar distPt = normal.dot(worldPt);
             const btScalar distTr = normal.dot(v0);
             if (distTr - distPt > threshold) return true;

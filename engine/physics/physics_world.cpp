@@ -341,6 +341,7 @@ void PhysicsWorld::AttachToBody(Collider& collider, Rigidbody& body) {
         world_->addCollisionObject(collider.object_.get(), static_cast<int>(1u << collider.layer_),
                                    static_cast<int>(collisionMaskOf(collider.layer_)));
         body.followers_.push_back(&collider);
+        ++followerCount_;
         if (body.body_) PlaceFollowers(body);
     } else {
         collider.mode_ = Collider::Mode::Compound;
@@ -368,7 +369,7 @@ void PhysicsWorld::DetachCollider(Collider& collider) {
             break;
         case Collider::Mode::Follower:
             if (collider.object_) world_->removeCollisionObject(collider.object_.get());
-            if (collider.body_) std::erase(collider.body_->followers_, &collider);
+            if (collider.body_ && std::erase(collider.body_->followers_, &collider) > 0) --followerCount_;
             break;
         case Collider::Mode::Compound:
             if (collider.body_) std::erase(collider.body_->children_, &collider);
@@ -564,14 +565,33 @@ void PhysicsWorld::PhysicsStep(float dt) {
     for (Joint* joint : joints_) joint->Sync(*this);
     // maxSubSteps 0: exactly one internal step of dt, no interpolation.
     world_->stepSimulation(dt, 0, dt);
-    SyncAfterStep(dt);
+    const int awake = SyncAfterStep(dt);
     stepping_ = false;
+    // Bullet touches no manifold of two sleeping objects, and an object
+    // awake during a step is still awake after it unless it was awake
+    // before it too: asleep after this step and the last, every manifold is
+    // as the tracker last saw it.
+    const bool atRest = awake == 0 && awakeAfterLastStep_ == 0 && !staticMoved_ &&
+                        world_->membershipChanges() == lookedMembership_;
+    awakeAfterLastStep_ = awake;
+    staticMoved_ = false;
+    if (atRest) return;
+    lookedMembership_ = world_->membershipChanges();
     contacts_.Update(*dispatcher_);
 }
 
 void PhysicsWorld::SyncBeforeStep(float dt) {
+    // Nothing moved or changed layer since the last sync: a sleeping body
+    // has no move to take (a move wakes it) and its pose is the one it had.
+    const bool unchanged =
+        Transform::worldEdits() == syncedWorldEdits_ && GameObject::layerChanges() == syncedLayerChanges_;
     for (Rigidbody* body : bodies_) {
         btRigidBody& b = *body->body_;
+        if (unchanged && !b.isActive() && !body->hasMovePosition_ && !body->hasMoveRotation_ &&
+            body->followers_.empty()) {
+            body->stepStartVelocity_ = FromBullet(b.getLinearVelocity());
+            continue;
+        }
         const int layer = body->gameObject()->layer();
         if (layer != body->layer_) {
             body->layer_ = layer;
@@ -647,6 +667,12 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         if (!body->followers_.empty()) PlaceFollowers(*body);
     }
 
+    if (!unchanged) SyncStatics();
+    syncedWorldEdits_ = Transform::worldEdits();
+    syncedLayerChanges_ = GameObject::layerChanges();
+}
+
+void PhysicsWorld::SyncStatics() {
     for (Collider* c : statics_) {
         const int layer = c->gameObject()->layer();
         if (layer != c->layer_) ApplyFilter(*c, layer);
@@ -664,6 +690,7 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
         c->object_->setWorldTransform(ToBullet(sp, sq));
         world_->updateSingleAabb(c->object_.get());
         WakeTouching(*c->object_);
+        staticMoved_ = true;
     }
 }
 
@@ -685,13 +712,15 @@ Quaternion PhysicsWorld::ReadRotation(Rigidbody& body) {
     return body.readRotation_;
 }
 
-void PhysicsWorld::SyncAfterStep(float /*dt*/) {
+int PhysicsWorld::SyncAfterStep(float /*dt*/) {
+    int awake = followerCount_;  // carried objects never sleep
     for (size_t i = 0; i < bodies_.size(); ++i) {
         // Asleep, nothing moved. A body given a move this step was woken for
         // it and cannot have fallen asleep within the step.
         btRigidBody& b = *bullets_[i];
-        if (!b.isActive()) continue;
         Rigidbody* body = bodies_[i];
+        if (!b.isActive()) continue;
+        ++awake;
         if (!body->isKinematic_ && body->takeBackVelocity_.sqrMagnitude() > 0.0f) {
             b.setLinearVelocity(b.getLinearVelocity() - ToBullet(body->takeBackVelocity_));
             body->takeBackVelocity_ = {};
@@ -711,6 +740,7 @@ void PhysicsWorld::SyncAfterStep(float /*dt*/) {
             for (Collider* f : body->followers_) world_->updateSingleAabb(f->object_.get());
         }
     }
+    return awake;
 }
 
 }  // namespace engine

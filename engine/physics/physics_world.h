@@ -123,7 +123,9 @@ private:
     const MeshRayGrid* RayGridOf(const Collider& collider) const;
 
     void SyncBeforeStep(float dt);
-    void SyncAfterStep(float dt);
+    void SyncStatics();
+    // Returns how many objects were awake after the step.
+    int SyncAfterStep(float dt);
     static Quaternion ReadRotation(Rigidbody& body);
     void PlaceFollowers(Rigidbody& body);
 
@@ -148,6 +150,18 @@ private:
     ContactTracker contacts_;
     mutable RayTargets rayTargets_;  // touched whenever a collider or body comes or goes
     bool stepping_ = false;
+
+    // A world at rest: no transform or layer changed since the last sync
+    // (Transform::worldEdits, GameObject::layerChanges), so sleeping bodies
+    // and statics need no look; and nothing awake over two steps, no object
+    // in or out and no static moved, so no manifold changed since the last
+    // contact look.
+    uint64_t syncedWorldEdits_ = ~uint64_t{0};
+    uint64_t syncedLayerChanges_ = ~uint64_t{0};
+    uint64_t lookedMembership_ = ~uint64_t{0};
+    int awakeAfterLastStep_ = -1;
+    int followerCount_ = 0;  // carried colliders of all bodies
+    bool staticMoved_ = false;
 };
 
 }  // namespace engine

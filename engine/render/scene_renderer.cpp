@@ -12,7 +12,6 @@
 
 #include "engine/camera/camera.h"
 #include "engine/camera/camera_rig_service.h"
-#include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/transform.h"
 #include "engine/fx/particle_service.h"
@@ -43,6 +42,9 @@ constexpr float kShadowRadius = 20.0f;
 constexpr float kShadowReach = 15.0f;
 // How far along the light a shadow is taken to reach from what casts it.
 constexpr float kShadowLength = 20.0f;
+// The opaque pass draws runs by bands of depth, the nearest this deep and
+// each further one twice as deep as the one before.
+constexpr float kNearestBand = 8.0f;
 // How far past a level of detail's threshold (a share of it) a mesh's
 // span must go before the level changes.
 constexpr float kDetailMargin = 0.2f;
@@ -318,8 +320,9 @@ void SceneRenderer::DrawShadows(int width, int height) {
         meshes_.EndFrame();
         return;
     }
-    if (!prepared_ || runtime.activeScene().handle != preparedScene_) PrepareScene(runtime);
     const RenderRegistry* registry = runtime.FindService<RenderRegistry>();
+    if (registry && (!prepared_ || runtime.activeScene().handle != preparedScene_))
+        PrepareScene(runtime.activeScene().handle, *registry);
     const Environment* environment = registry ? registry->environment() : nullptr;
     environment_ = environment;
     ReadLighting(environment, camera->farClipPlane());
@@ -395,30 +398,36 @@ void SceneRenderer::DrawWorld() {
     glBindTexture(GL_TEXTURE_2D, shadowMap_.texture());
     glActiveTexture(GL_TEXTURE0);
     // Runs nearest first, so what lies behind fails the depth test before
-    // it is shaded.
+    // it is shaded; within a band of depth (each twice as deep as the one
+    // before), those drawn alike go together, so the driver switches state
+    // less often.
     runs_.clear();
     for (size_t i = 0; i < opaque_.size();) {
         size_t j = i + 1;
         float nearest = opaque_[i].depth;
         while (j < opaque_.size() && opaque_[j].mesh == opaque_[i].mesh && opaque_[j].material == opaque_[i].material)
             nearest = std::min(nearest, opaque_[j++].depth);
-        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest});
-        i = j;
-    }
-    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.nearest < b.nearest; });
-    for (const Run& run : runs_) {
         // Closed shapes show only their fronts: their backs need no setting
         // up. Fronts wind clockwise; a mirroring scale turns them round.
         Facing facing = Facing::Both;
-        if (opaque_[run.first].mesh->closed) {
-            int mirrored = 0;
-            for (uint32_t i = run.first; i < run.first + run.count; ++i)
-                mirrored += glm::determinant(glm::mat3(opaque_[i].model)) < 0.0f ? 1 : 0;
-            facing = mirrored == 0 ? Facing::Clockwise
-                     : mirrored == static_cast<int>(run.count) ? Facing::CounterClockwise
-                                                                : Facing::Both;
+        if (opaque_[i].mesh->closed) {
+            size_t mirrored = 0;
+            for (size_t k = i; k < j; ++k) mirrored += glm::determinant(glm::mat3(opaque_[k].model)) < 0.0f ? 1 : 0;
+            facing = mirrored == 0 ? Facing::Clockwise : mirrored == j - i ? Facing::CounterClockwise : Facing::Both;
         }
-        SetFacing(facing);
+        const int band = nearest < kNearestBand ? 0 : 1 + static_cast<int>(std::log2(nearest / kNearestBand));
+        runs_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j - i), nearest, band, facing,
+                         LitVariant(opaque_[i].material)});
+        i = j;
+    }
+    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+        if (a.band != b.band) return a.band < b.band;
+        if (a.facing != b.facing) return a.facing < b.facing;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        return a.nearest < b.nearest;
+    });
+    for (const Run& run : runs_) {
+        SetFacing(run.facing);
         DrawRun(opaque_[run.first], static_cast<int>(run.count), false);
     }
     SetFacing(Facing::Both);
@@ -482,13 +491,13 @@ void SceneRenderer::DrawWorld() {
     meshes_.EndFrame();
 }
 
-void SceneRenderer::PrepareScene(const Runtime& runtime) {
+void SceneRenderer::PrepareScene(int scene, const RenderRegistry& registry) {
     prepared_ = true;
-    preparedScene_ = runtime.activeScene().handle;
+    preparedScene_ = scene;
     meshes_.ForgetPrepared();
-    for (const auto& object : runtime.objects())
-        if (const MeshRenderer* r = object ? object->GetComponent<MeshRenderer>() : nullptr; r && r->mesh())
-            meshes_.Prepare(*r->mesh());
+    for (const Renderer* r : registry.renderers())
+        if (const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r); meshRenderer && meshRenderer->mesh())
+            meshes_.Prepare(*meshRenderer->mesh());
 }
 
 void SceneRenderer::Mark(RenderPass pass) {

@@ -13,15 +13,18 @@
 // colour, main texture with its offset and scale), unless it lies beyond
 // the draw distance or outside the view, with the mesh's simplest level
 // of detail that suits its span of the picture (kept until its span has
-// moved a margin past the threshold, so nothing flickers between two). Copies of one mesh with
-// one material are drawn together, instanced, in one call, the nearest
-// such run first; of a large mesh only the clusters in view are drawn,
-// and of a closed one only the fronts. See-through ones come after the
-// solid ones, far to near; then trails as ribbons facing the camera and
-// particles as soft spots, streaks or glints. Shadow casters are chosen
-// apart, in or out of view, by whether their shadow can fall on something
-// drawn that takes it, each with the level of detail its span of the
-// shadow map suits.
+// moved a margin past the threshold, so nothing flickers between two).
+// Copies of one mesh with one material are drawn together, instanced, in
+// one call, nearer runs first (by bands of depth, those drawn alike
+// together within a band); of a large mesh only the clusters in view are
+// drawn, and of a closed one only the fronts. See-through ones come after
+// the solid ones, far to near; then trails as ribbons facing the camera
+// and particles as soft spots, streaks or glints. Shadow casters are
+// chosen apart, in or out of view, by whether their shadow can fall on
+// something drawn that takes it, each with the level of detail its span
+// of the shadow map suits. The meshes of a loaded scene are uploaded,
+// with their levels of detail, the first frame the scene is drawn, and
+// kept while it is active.
 //
 // Material properties it understands, beside the main colour and texture:
 // "_EmissionColor" (added unlit, for things that must stand out),
@@ -50,7 +53,7 @@ class Material;
 struct Mesh;
 class MeshRenderer;
 class ParticleSystem;
-class Runtime;
+class RenderRegistry;
 class TextureCache;
 class TrailRenderer;
 
@@ -130,9 +133,10 @@ private:
     };
 
     void Mark(RenderPass pass);
-    // Uploads the mesh of every mesh renderer of the runtime, enabled or
-    // not, once a scene is loaded, and keeps them while it is active.
-    void PrepareScene(const Runtime& runtime);
+    // Once a scene is loaded: uploads the mesh of every mesh renderer it
+    // has enabled, with its levels of detail, and keeps them while the
+    // scene is active, drawn or not.
+    void PrepareScene(int scene, const RenderRegistry& registry);
     void ReadLighting(const Environment* environment, float farPlane);
     void DrawSky();
     void DrawGround(const Environment& environment, float time);
@@ -223,6 +227,9 @@ private:
     struct Run {
         uint32_t first, count;  // in opaque_
         float nearest;          // depth of its nearest copy
+        int band;               // how far off, in bands each twice as deep as the one before
+        Facing facing;
+        int variant;
     };
     std::vector<Run> runs_;
     std::vector<Instance> instances_;

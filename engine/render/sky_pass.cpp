@@ -16,13 +16,15 @@ namespace {
 
 constexpr float kHalfPi = 1.57079633f;
 // Rows on each side of the horizon, spaced by the square of their number
-// so they are packed closest where the gradient bends most; columns
-// across. The two ends and the horizon itself are rows as well, and a
-// few more where the gradient meets the ground colour.
+// so they are packed closest where the gradient bends most, with two
+// more closer still (the square root in the gradient is steepest there);
+// columns across. The two ends and the horizon itself are rows as well,
+// and a few more where the gradient meets the ground colour.
 constexpr int kRowsASide = 10;
-constexpr int kGroundRows = 4;
-constexpr int kColumns = 6;
-constexpr int kMostRows = 2 * kRowsASide + 3 + kGroundRows;
+constexpr float kNearHorizon[] = {0.0004f, 0.0025f};
+constexpr int kGroundRows = 6;
+constexpr int kColumns = 8;
+constexpr int kMostRows = 2 * (kRowsASide + 2) + 3 + kGroundRows;
 // The depth below the horizon (sine of the elevation) where the
 // gradient reaches the ground colour.
 constexpr float kGroundReached = -0.16590f;  // sin(-1/6)
@@ -110,7 +112,7 @@ bool SkyPass::Init(std::string* error) {
     glBindVertexArray(0);
     glGenVertexArrays(1, &sunVao_);
     vertices_.reserve(kMostVertices);
-    rowLevels_.reserve(2 + 2 * (kRowsASide + 1) + kGroundRows);
+    rowLevels_.reserve(2 + 2 * (kRowsASide + 3) + kGroundRows);
     return true;
 }
 
@@ -161,6 +163,10 @@ void SkyPass::LayGrid(const CameraView& view, const glm::mat4& inverse, const Sk
         }
         if (uMost > 0.0f) rowLevels_.push_back(uMost * share);
         if (uLeast < 0.0f) rowLevels_.push_back(uLeast * share);
+    }
+    for (const float share : kNearHorizon) {
+        if (level && uMost > 0.0f) rowLevels_.push_back(uMost * share);
+        if (level && uLeast < 0.0f) rowLevels_.push_back(uLeast * share);
     }
     // Where the gradient meets the ground colour the rows follow that
     // line (which bows, as the rays' lengths change along a row).

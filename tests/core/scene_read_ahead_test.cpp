@@ -43,7 +43,9 @@ protected:
 
     // The error a load of the game scene logs, with or without a read ahead.
     std::string LoadError(bool ahead) {
-        if (ahead) ReadSceneAhead("scenes/Game.json");
+        if (ahead) {
+            EXPECT_TRUE(detail::StartReadAhead("scenes/Game.json"));
+        }
         Runtime runtime;
         LogCapture log;
         EXPECT_FALSE(runtime.LoadSceneNow("Game"));
@@ -67,7 +69,7 @@ TEST_F(SceneReadAhead, TheLoadGetsTheTextAndTheReadingItWouldHaveMadeItself) {
     SkippedChildrenMap ownSkipped;
     ASSERT_TRUE(ReadSceneJson(*own, ownRead, ownSkipped));
 
-    ReadSceneAhead("scenes/Game.json");
+    ASSERT_TRUE(detail::StartReadAhead("scenes/Game.json"));
     const std::optional<std::string> text = Assets::ReadText("scenes/Game.json");
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, *own);
@@ -95,7 +97,7 @@ TEST_F(SceneReadAhead, TheLoadGetsTheTextAndTheReadingItWouldHaveMadeItself) {
 }
 
 TEST_F(SceneReadAhead, AFileChangedAfterTheReadAheadIsReadAgain) {
-    ReadSceneAhead("scenes/Game.json");
+    ASSERT_TRUE(detail::StartReadAhead("scenes/Game.json"));
     const std::string changed = R"({"objects": [{"name": "Other"}]})";
     Write("scenes/Game.json", changed);
     fs::last_write_time(root / "scenes/Game.json", fs::file_time_type::clock::now() + std::chrono::seconds(5));
@@ -108,7 +110,7 @@ TEST_F(SceneReadAhead, AFileChangedAfterTheReadAheadIsReadAgain) {
 
 TEST_F(SceneReadAhead, OtherFilesAndOtherTextsAreReadAsEver) {
     Write("scenes/Other.json", R"({"objects": [{"name": "Other", "active": false, "children": []}]})");
-    ReadSceneAhead("scenes/Game.json");
+    ASSERT_TRUE(detail::StartReadAhead("scenes/Game.json"));
     EXPECT_EQ(Assets::ReadText("scenes/Other.json"),
               R"({"objects": [{"name": "Other", "active": false, "children": []}]})");
     const std::string other = R"({"objects": [{"name": "A", "active": false, "children": [{"name": "B"}]}]})";

@@ -7,10 +7,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/core/background_worker.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -21,6 +25,7 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/mesh_shape_cache.h"
 #include "engine/physics/physics_world.h"
+#include "tests/support/allocation_counter.h"
 
 using namespace engine;
 
@@ -230,4 +235,58 @@ TEST_F(RoadsBuiltAhead, AFaultAheadIsReportedAsInPlace) {
         }
         EXPECT_EQ(reported[1], reported[0]);
     }
+}
+
+// A preparation never used goes with its runtime, queued, under way or
+// done, and the worker goes on serving the next.
+TEST_F(RoadsBuiltAhead, APreparationNeverUsedIsLetGoWithItsRuntime) {
+    BackgroundWorker::SetMode(BackgroundWorker::Mode::kAlways);
+    for (int drained = 0; drained < 2; ++drained) {
+        {
+            Runtime runtime;
+            const LoadedLevel loaded = Load(runtime, LevelText(81.0f + static_cast<float>(drained)));
+            ASSERT_TRUE(runtime.PrepareAhead(*loaded.level));
+            if (drained) DrainWorker();
+        }
+        DrainWorker();
+    }
+}
+
+// Asked for while a scene loads (as a level's Awake does), a preparation
+// waits until the load and its first frame are over: until then the
+// worker would only contend with them. The worker then builds it, and its
+// allocations are counted apart from the frame's.
+TEST_F(RoadsBuiltAhead, APreparationAskedForDuringALoadGoesToTheWorkerAfterIt) {
+    BackgroundWorker::SetMode(BackgroundWorker::Mode::kAlways);
+    const std::filesystem::path previous = Assets::Root();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("skater-built-ahead-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "scenes");
+    std::ofstream(root / "scenes" / "Level.json") << LevelText(71.0f);
+    Assets::SetRoot(root);
+    {
+        Runtime runtime;
+        ASSERT_TRUE(runtime.LoadSceneNow("Level"));
+        std::vector<GameObject*> roots;
+        runtime.RootsOf(runtime.activeScene().handle, roots);
+        ASSERT_EQ(roots.size(), 1u);
+        GameObject* level = roots.front();
+        ASSERT_TRUE(runtime.PrepareAhead(*level));
+        const long long before = testing_support::BackgroundAllocationCount();
+        DrainWorker();
+        EXPECT_EQ(testing_support::BackgroundAllocationCount(), before);  // held
+
+        runtime.Tick(1.0 / 60);
+        runtime.Tick(1.0 / 60);
+        DrainWorker();
+        EXPECT_GT(testing_support::BackgroundAllocationCount(), before);  // built on the worker
+
+        MeshShapeCache& shapes = runtime.Service<PhysicsWorld>().meshShapes();
+        const int builtBefore = shapes.builtByGet();
+        level->SetActive(true);
+        EXPECT_EQ(shapes.builtByGet(), builtBefore);
+        ASSERT_NE(GameObject::Find("Track"), nullptr);
+    }
+    Assets::SetRoot(previous);
+    std::filesystem::remove_all(root);
 }

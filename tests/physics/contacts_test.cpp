@@ -275,3 +275,41 @@ TEST_F(Contacts, PairsOfASleepingBodyHoldUntilItWakesAndLeaves) {
         runtime.DestroyImmediate(box->gameObject());
     }
 }
+
+// A box sliding slowly enough to count as resting falls asleep mid-slide.
+// The step it falls asleep in still ran its contacts: a volume it touched
+// in that very step reports it, although the box then lies still.
+TEST_F(Contacts, ABodyFallingAsleepReportsWhatItTouchedInItsLastStep) {
+    Physics::SetGravity({});
+    auto launch = [] {
+        Rigidbody* box = MakeBox("Box", {0, 0, 0});
+        box->SetVelocity({0.5f, 0, 0});  // under the sleeping speed
+        return box;
+    };
+    // Where the box is when its last step runs its contacts.
+    Rigidbody* probe = launch();
+    std::vector<float> xs;
+    for (int frame = 0; frame < 400 && !probe->IsSleeping(); ++frame) {
+        xs.push_back(probe->position().x);
+        Run(1);
+    }
+    ASSERT_TRUE(probe->IsSleeping());
+    ASSERT_GE(xs.size(), 2u);
+    const float lastLook = xs.back();  // the pose the sleeping step's contacts saw
+    ASSERT_GT(lastLook - xs[xs.size() - 2], 0.005f) << "it slides until it sleeps";
+    runtime.DestroyImmediate(probe->gameObject());
+
+    Log log;
+    // The volume's near face 3 mm inside the box at its last look, and
+    // beyond the touching distance at the look before.
+    BoxCollider* volume = MakeStaticBox("Volume", {lastLook + 0.5f - 0.003f + 1.0f, 0, 0}, {2, 2, 2}, true);
+    Listen(volume->gameObject(), log);
+    Rigidbody* box = launch();
+    for (size_t frame = 0; frame + 1 < xs.size(); ++frame) Run(1);
+    EXPECT_TRUE(log.empty()) << "not touching before its last step";
+    Run(1);
+    ASSERT_TRUE(box->IsSleeping());
+    EXPECT_EQ(log, (Log{"Volume:enter:Box"}));
+    Run(50);
+    EXPECT_EQ(log, (Log{"Volume:enter:Box"})) << "asleep in the volume, it stays";
+}

@@ -138,8 +138,10 @@ struct Islands {
 // The rider's case (a capsule, alone or as an offset child of a compound),
 // a sphere and a box, sliding, rolling and sinking over a bumpy mesh: hovering
 // just inside and just outside the contact distance, resting, sunk in,
-// below the mesh and across its edges. Bullet's own algorithm and the one
-// that skips triangles out of reach must leave the same points, bit for bit.
+// below the mesh and across its edges; and Bullet's multipoint convex
+// algorithm, which ours must leave to Bullet. Bullet's own algorithm and
+// ours (which skips triangles out of reach and runs Bullet's search
+// itself) must leave the same points, bit for bit.
 TEST(MeshContacts, SameManifoldsAsBulletsOwnAlgorithm) {
     btCapsuleShape capsule(0.3f, 1.2f);
     btSphereShape sphere(0.25f);

@@ -324,24 +324,26 @@ TEST_F(SceneTest, ALevelOfDetailIsKeptUntilTheSpanIsWellPastItsThreshold) {
     }
 }
 
-// The first frame of a scene uploads every mesh in it, those of disabled
-// renderers and every level of detail too, and keeps them: what turns up
-// later, however much later, uploads nothing in the frame it shows.
-TEST_F(SceneTest, EveryMeshOfTheSceneIsUploadedWithItsLevelsBeforeItIsFirstDrawn) {
+// The first frame of a scene uploads the mesh of every renderer it has
+// enabled, in view or not, with every level of detail, and keeps them while
+// the scene is active: what shows later, however much later, uploads
+// nothing in the frame it shows.
+TEST_F(SceneTest, TheMeshesOfASceneAreUploadedWithTheirLevelsOnItsFirstFrameAndKept) {
     MakeCamera({0, 1, -2}, {0, 0, 0});
     const Mesh ball = BallWithLods();
     MeshRenderer& near = MakeShape(ball, {1, 0, 0, 1}, {0, 1, 1});
-    MeshRenderer& hidden = MakeShape(Mesh::Box(), {0, 1, 0, 1}, {1, 1, 3});
-    hidden.SetEnabled(false);
+    MeshRenderer& box = MakeShape(Mesh::Box(), {0, 1, 0, 1}, {1, 1, -8});  // behind the camera
     MeshCache& cache = renderer_->scene().meshes();
     Frames(1);
     const long long uploads = cache.uploads();
-    EXPECT_EQ(uploads, 4) << "the ball, its two simpler levels and the hidden box";
+    EXPECT_EQ(uploads, 4) << "the ball, its two simpler levels and the box";
     EXPECT_EQ(renderer_->scene().lastTriangles(), ball.triangleCount());
+    box.SetEnabled(false);
     // Long enough for the cache to release whatever is not in use.
     for (int i = 0; i < 600; ++i) cache.EndFrame(0);
     near.transform()->SetPosition({0, 1, 40});
-    hidden.SetEnabled(true);
+    box.transform()->SetPosition({1, 1, 3});
+    box.SetEnabled(true);
     Frames(1);
     EXPECT_EQ(renderer_->scene().lastTriangles(), ball.lods[1].mesh->triangleCount() + Mesh::Box().triangleCount());
     EXPECT_EQ(cache.uploads(), uploads);
