@@ -152,7 +152,7 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(const btBvhTriangleMeshShape& co
     return grid;
 }
 
-bool MeshRayGrid::Cast(btTriangleCallback& callback, const btVector3& raySource, const btVector3& rayTarget) const {
+bool MeshRayGrid::Cast(btTriangleRaycastCallback& callback, const btVector3& raySource, const btVector3& rayTarget) const {
     // The walk's set-up, operation for operation: the same direction,
     // reach and quantized ray box give the same box tests.
     btVector3 rayDirection = rayTarget - raySource;
@@ -201,6 +201,7 @@ bool MeshRayGrid::Cast(btTriangleCallback& callback, const btVector3& raySource,
         if (!btRayAabb2(raySource, rayDirection, sign, leaf.bounds, param, 0.0f, lambdaMax)) continue;
         btVector3 triangle[3] = {leaf.vertices[0], leaf.vertices[1], leaf.vertices[2]};
         callback.processTriangle(triangle, leaf.part, leaf.triangle);
+        if (callback.m_hitFraction == btScalar(0)) break;  // a hit ended the search
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
 namespace engine {
@@ -32,10 +33,11 @@ public:
     static std::unique_ptr<MeshRayGrid> Build(const btBvhTriangleMeshShape& shape);
 
     // Hands the ray from `from` to `to` (mesh space) to `callback` exactly
-    // as btBvhTriangleMeshShape::performRaycast would. False, having
-    // reported nothing, when the ray crosses more than kMaxColumns
-    // columns: walk the tree then.
-    bool Cast(btTriangleCallback& callback, const btVector3& from, const btVector3& to) const;
+    // as btBvhTriangleMeshShape::performRaycast would, except that it stops
+    // once the callback's hit fraction is zero, when no triangle can be
+    // reported any more. False, having reported nothing, when the ray
+    // crosses more than kMaxColumns columns: walk the tree then.
+    bool Cast(btTriangleRaycastCallback& callback, const btVector3& from, const btVector3& to) const;
 
     int leafCount() const { return static_cast<int>(leaves_.size()); }
     int columnCount() const { return columns_[0] * columns_[1]; }

@@ -37,8 +37,8 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask) {
-    RaycastHit hit;
-    return Raycast(origin, direction, maxDistance, layerMask, hit, false);
+    PhysicsWorld* world = CurrentWorld();
+    return world && world->RaycastAny(origin, direction, maxDistance, layerMask, false);
 }
 
 Vector3 Physics::gravity() {

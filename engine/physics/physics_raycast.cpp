@@ -9,7 +9,8 @@
 // through their ray grid (mesh_ray_grid.h). Bullet keeps the first of two
 // equal hits in its walk's order, which the direct casts do not know: a
 // tie between two objects, and any mask with many objects, goes the whole
-// way through Bullet.
+// way through Bullet. A ray that only asks whether anything is hit stops
+// at the first hit that counts, wherever it lies: no tie can matter then.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -56,11 +57,17 @@ struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
         collider = c;
         // On a body the index names the child collider; on a mesh, the triangle.
         triangle = result.m_collisionObject->getUserIndex() == bullet_tags::kBody ? -1 : child;
-        return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        const btScalar kept = ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        // A fraction of zero is Bullet's sign that the search is over: no
+        // further hit can be reported, and its walk casts at nothing more.
+        if (firstHitEnds) m_closestHitFraction = 0;
+        return firstHitEnds ? btScalar(0) : kept;
     }
 
     uint32_t layerMask;
     bool hitTriggers;
+    // Only whether anything is hit matters: stop at the first kept hit.
+    bool firstHitEnds = false;
     Collider* collider = nullptr;
     int triangle = -1;
 };
@@ -262,6 +269,37 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
         if (!best.hasHit() || callback.m_closestHitFraction < best.m_closestHitFraction) best = callback;
     }
     return Answer(best, distance, hit);
+}
+
+bool PhysicsWorld::RaycastAny(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+                              bool hitTriggers) const {
+    btVector3 from, to;
+    float distance = 0.0f;
+    if (!CheckedRay(origin, direction, maxDistance, layerMask, from, to, distance)) return false;
+    // Until it keeps a hit the callback is as new, so one serves every
+    // object; and each object is searched exactly as Raycast searches it,
+    // so the first kept hit is there exactly when Raycast finds one.
+    LayerRayCallback callback(from, to, layerMask, hitTriggers);
+    callback.firstHitEnds = true;
+    const RayTargets::Query& query = RayQuery(layerMask, hitTriggers);
+    if (query.walk) {
+        ++rayTargets_.broadphaseWalks;
+        world_->rayTest(from, to, callback);
+        return callback.collider != nullptr;
+    }
+
+    btTransform rayFrom, rayTo;
+    rayFrom.setIdentity();
+    rayFrom.setOrigin(from);
+    rayTo.setIdentity();
+    rayTo.setOrigin(to);
+    const BroadphaseRay broadphase(from, to);
+    for (const RayTargets::Object& target : query.objects) {
+        if (!broadphase.Meets(*target.object)) continue;
+        CastAt(target, rayFrom, rayTo, callback, rayTargets_.meshGridCasts);
+        if (callback.collider) return true;
+    }
+    return false;
 }
 
 bool PhysicsWorld::RaycastThroughBroadphase(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,

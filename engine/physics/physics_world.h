@@ -59,6 +59,9 @@ public:
     // Bullet's ray test it keeps scratch state: one thread at a time.
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, RaycastHit& hit,
                  bool hitTriggers) const;
+    // Whether Raycast would find a hit, learnt without looking for the
+    // closest: the search stops at the first hit that counts.
+    bool RaycastAny(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask, bool hitTriggers) const;
     // The same ray through Bullet's whole broadphase: what Raycast must
     // always agree with, kept for tests and benchmarks.
     bool RaycastThroughBroadphase(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,

@@ -1,7 +1,8 @@
 // Ray casts cast at a mask's few objects, and through a mesh's ray grid,
 // must answer exactly as Bullet's walk through the whole broadphase does:
 // the same hit or miss, point, normal, distance, collider and triangle, to
-// the bit.
+// the bit. A ray that only asks whether anything is hit must get the same
+// yes or no.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -37,12 +38,16 @@ std::string Describe(const Ray& r) {
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(Vector3 a, Vector3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
 
-// Empty when both paths give the same answer.
+// Empty when all paths give the same answer: the closest hit cast
+// directly and through the broadphase, and the yes or no of the any-hit
+// query.
 std::string Disagreement(const PhysicsWorld& world, const Ray& r) {
     RaycastHit fast, walked;
     const bool a = world.Raycast(r.origin, r.direction, r.length, r.mask, fast, r.triggers);
     const bool b = world.RaycastThroughBroadphase(r.origin, r.direction, r.length, r.mask, walked, r.triggers);
+    const bool any = world.RaycastAny(r.origin, r.direction, r.length, r.mask, r.triggers);
     if (a != b) return Describe(r) + (a ? ": hit only on the direct path" : ": hit only through the broadphase");
+    if (any != a) return Describe(r) + (any ? ": a hit only for the any-hit query" : ": no hit for the any-hit query");
     if (!a) return "";
     if (fast.collider.get() != walked.collider.get()) return Describe(r) + ": another collider";
     if (fast.triangleIndex != walked.triangleIndex)
@@ -290,6 +295,69 @@ TEST_F(RayTargetsTest, EqualHitsOnTwoObjectsGoThroughTheBroadphase) {
     ASSERT_TRUE(Physics::Raycast(r.origin, r.direction, r.length, r.mask, hit));
     EXPECT_NE(hit.collider->gameObject()->name(), "Below");
     EXPECT_GT(world().rayStats().broadphaseWalks, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the any-hit query must pass over to give the closest-hit query's
+// answer: children of a body on other layers, triggers, back faces, rays
+// that start inside a shape or have no length, and masks so wide that
+// they walk the whole broadphase.
+TEST_F(RayTargetsTest, AnyHitPassesOverWhatTheClosestHitQueryPassesOver) {
+    MakeGround(10.0f)->gameObject()->SetLayer(kGroundLayer);
+    // A body whose upper child sits on another layer than its lower one.
+    GameObject* stack = GameObject::Create("Stack");
+    stack->transform()->SetPosition({4, 0, 0});
+    stack->AddComponent<Rigidbody>()->SetKinematic(true);
+    GameObject* upper = GameObject::Create("Upper", stack->transform());
+    upper->transform()->SetLocalPosition({0, 3, 0});
+    upper->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    upper->SetLayer(3);
+    GameObject* lower = GameObject::Create("Lower", stack->transform());
+    lower->transform()->SetLocalPosition({0, 1, 0});
+    lower->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    lower->SetLayer(kGroundLayer + 1);
+    // A trigger on the ground's layer above the ground, and a solid crate.
+    MakeStaticBox("Zone", {-4, 1, 0}, {2, 2, 2}, true)->gameObject()->SetLayer(kGroundLayer);
+    MakeStaticBox("Crate", {0, 5, 0}, {2, 2, 2})->gameObject()->SetLayer(kGroundLayer + 1);
+    // Enough clutter on layer 0 that a mask with it walks the broadphase.
+    for (int i = 0; i < 2 * RayTargets::kMaxObjects; ++i)
+        MakeStaticBox("Coin", {-8.0f + i, 0.5f, 8}, {0.3f, 0.3f, 0.3f}, i % 2 == 0);
+    Run(1);
+
+    const uint32_t lowerMask = kGround << 1;
+    struct Case {
+        const char* what;
+        Ray ray;
+        bool hit;
+    } cases[] = {
+        {"through the other-layer child to the lower one", {{4, 6, 0}, Vector3::down(), 10, lowerMask, false}, true},
+        {"the upper child on its own layer", {{4, 6, 0}, Vector3::down(), 10, 1u << 3, false}, true},
+        {"only the upper child in reach", {{4, 6, 0}, Vector3::down(), 3.0f, lowerMask, false}, false},
+        {"past the trigger to the ground", {{-4, 3, 0}, Vector3::down(), 2.5f, kGround, false}, false},
+        {"the trigger when asked for", {{-4, 3, 0}, Vector3::down(), 2.5f, kGround, true}, true},
+        {"up through the ground's back", {{1, -1, 1}, Vector3::up(), 2, kGround, false}, true},
+        {"from inside the crate", {{0, 5, 0}, Vector3::up(), 3, lowerMask, false}, false},
+        {"from inside the crate, down", {{0, 5, 0}, Vector3::down(), 5.5f, lowerMask | kGround, false}, true},
+        {"from inside the lower child", {{4, 1, 0}, Vector3::right(), 3, lowerMask, false}, false},
+        {"no length", {{1, 0, 1}, Vector3::down(), 0, kGround, false}, false},
+        {"ending on the ground", {{1, 1, 1}, Vector3::down(), 1, kGround, false}, false},
+        {"walked: every layer", {{-8, 3, 8}, Vector3::down(), 5, Physics::AllLayers, false}, true},
+        {"walked: past the coin trigger", {{-8, 3, 8}, Vector3::down(), 2.6f, Physics::AllLayers, false}, false},
+        {"walked: the coin trigger", {{-8, 3, 8}, Vector3::down(), 2.6f, Physics::AllLayers, true}, true},
+        {"walked: the body's children", {{4, 6, 0}, Vector3::down(), 10, ~kGround, false}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Disagreement(world(), c.ray), "");
+        EXPECT_EQ(world().RaycastAny(c.ray.origin, c.ray.direction, c.ray.length, c.ray.mask, c.ray.triggers), c.hit);
+        if (!c.ray.triggers) {
+            EXPECT_EQ(Physics::Raycast(c.ray.origin, c.ray.direction, c.ray.length, c.ray.mask), c.hit);
+        }
+    }
+    EXPECT_GT(world().rayStats().broadphaseWalks, 0) << "the wide masks walk the broadphase";
 }
 
 }  // namespace
