@@ -183,6 +183,11 @@ TEST_F(Contacts, DestroyingOrDeactivatingABodyMidContactEndsItsCallbacksSafely) 
         EXPECT_GE(log.size(), 1u);
 
         if (deactivate) {
+            // The hazard steps aside first: which of two volumes entered in
+            // one step hears first follows the colliders' ids, and a hazard
+            // heard first would take the mover out again.
+            volume->transform()->SetPosition({10, 0, 0});
+            Run(1);
             log.clear();
             moverObject->SetActive(true);
             Run(2);
