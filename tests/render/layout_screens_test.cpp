@@ -32,7 +32,7 @@ TEST_P(LayoutScreens, TheMainMenuAndTheHintThenTheRidingHud) {
     Transform* levelLabel = GameObject::Find("RideProgress")->transform()->Find("Level");
     ASSERT_NE(levelLabel, nullptr);
     levelLabel->gameObject()->GetComponent<Text>()->SetText("Level 20");
-    ExpectSoundLayout("riding level 20", {"RideProgress/Level"});
+    ExpectSoundLayout("riding-level-20", {"RideProgress/Level"});
     const std::vector<VisibleElement> shown = VisibleInterface();
     EXPECT_EQ(FindElement(shown, "Hud/Hint"), nullptr) << "the hint goes when the run starts";
     EXPECT_EQ(FindElement(shown, "MainMenu/Title"), nullptr) << "the menu has faded out";
