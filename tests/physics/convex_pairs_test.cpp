@@ -9,27 +9,14 @@
 #include <vector>
 
 #include "engine/physics/convex_pair_algorithm.h"
+#include "tests/physics/bullet_bits.h"
 
 using namespace engine;
 
 namespace {
 
-bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
-
-bool SameBits(const btTransform& a, const btTransform& b) {
-    for (int r = 0; r < 3; ++r)
-        if (!SameBits(a.getBasis()[r], b.getBasis()[r])) return false;
-    return SameBits(a.getOrigin(), b.getOrigin());
-}
-
-::testing::AssertionResult SamePoint(const btManifoldPoint& a, const btManifoldPoint& b) {
-    if (SameBits(a.m_positionWorldOnA, b.m_positionWorldOnA) && SameBits(a.m_positionWorldOnB, b.m_positionWorldOnB) &&
-        SameBits(a.m_normalWorldOnB, b.m_normalWorldOnB) && SameBits(a.m_localPointA, b.m_localPointA) &&
-        SameBits(a.m_localPointB, b.m_localPointB) && a.m_distance1 == b.m_distance1 && a.m_index0 == b.m_index0 &&
-        a.m_index1 == b.m_index1 && a.m_lifeTime == b.m_lifeTime)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "distance " << a.m_distance1 << " vs " << b.m_distance1;
-}
+using bullet_bits::SamePoint;
+using bullet_bits::SameBits;
 
 // A collision world of two objects, with Bullet's convex algorithm or ours.
 struct PairWorld {
@@ -54,12 +41,7 @@ struct PairWorld {
         a.setWorldTransform(poseA);
         b.setWorldTransform(poseB);
         world->performDiscreteCollisionDetection();
-        std::vector<btManifoldPoint> points;
-        for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-            const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            for (int k = 0; k < m->getNumContacts(); ++k) points.push_back(m->getContactPoint(k));
-        }
-        return points;
+        return bullet_bits::ManifoldPoints(*dispatcher);
     }
 
     btDefaultCollisionConfiguration configuration;

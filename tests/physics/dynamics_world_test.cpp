@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "engine/physics/dynamics_world.h"
+#include "tests/physics/bullet_bits.h"
 
 using namespace engine;
 
 namespace {
 
-bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
-
-bool SameBits(const btTransform& a, const btTransform& b) {
-    for (int r = 0; r < 3; ++r)
-        if (!SameBits(a.getBasis()[r], b.getBasis()[r])) return false;
-    return SameBits(a.getOrigin(), b.getOrigin());
-}
+using bullet_bits::SameBits;
 
 // Paddles the game places (pose and interpolation pose alike) or carries
 // (pose only), and boxes on a floor in their way, one of them jointed to a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/physics/mesh_contact_algorithm.h"
+#include "tests/physics/bullet_bits.h"
 
 using namespace engine;
 
@@ -66,12 +67,7 @@ struct World {
     std::vector<btManifoldPoint> Touch(const btTransform& pose) {
         mover.setWorldTransform(pose);
         world->performDiscreteCollisionDetection();
-        std::vector<btManifoldPoint> points;
-        for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-            const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-            for (int k = 0; k < m->getNumContacts(); ++k) points.push_back(m->getContactPoint(k));
-        }
-        return points;
+        return bullet_bits::ManifoldPoints(*dispatcher);
     }
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
@@ -81,20 +77,7 @@ struct World {
     btCollisionObject mesh, mover;
 };
 
-bool SameBits(const btVector3& a, const btVector3& b) { return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(float)) == 0; }
-
-// Whether two points are the same to the bit in everything the solver and
-// the contact hooks read.
-::testing::AssertionResult SamePoint(const btManifoldPoint& a, const btManifoldPoint& b) {
-    if (SameBits(a.m_positionWorldOnA, b.m_positionWorldOnA) && SameBits(a.m_positionWorldOnB, b.m_positionWorldOnB) &&
-        SameBits(a.m_normalWorldOnB, b.m_normalWorldOnB) && SameBits(a.m_localPointA, b.m_localPointA) &&
-        SameBits(a.m_localPointB, b.m_localPointB) && a.m_distance1 == b.m_distance1 && a.m_partId0 == b.m_partId0 &&
-        a.m_partId1 == b.m_partId1 && a.m_index0 == b.m_index0 && a.m_index1 == b.m_index1 &&
-        a.m_lifeTime == b.m_lifeTime && a.m_appliedImpulse == b.m_appliedImpulse)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "distance " << a.m_distance1 << " vs " << b.m_distance1 << ", triangle "
-                                         << a.m_index1 << " vs " << b.m_index1;
-}
+using bullet_bits::SamePoint;
 
 // Triangles standing apart, each with its own trouble: a plain one, one
 // upright like a wall, a sliver, one a few millimetres across, one with
