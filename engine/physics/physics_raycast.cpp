@@ -249,11 +249,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
         return Answer(callback, distance, hit);
     }
 
-    btTransform rayFrom, rayTo;
-    rayFrom.setIdentity();
-    rayFrom.setOrigin(from);
-    rayTo.setIdentity();
-    rayTo.setOrigin(to);
+    const btTransform rayFrom(btMatrix3x3::getIdentity(), from), rayTo(btMatrix3x3::getIdentity(), to);
     const BroadphaseRay broadphase(from, to);
     LayerRayCallback best(from, to, layerMask, hitTriggers);
     for (const RayTargets::Object& target : query.objects) {
@@ -288,11 +284,7 @@ bool PhysicsWorld::RaycastAny(Vector3 origin, Vector3 direction, float maxDistan
         return callback.collider != nullptr;
     }
 
-    btTransform rayFrom, rayTo;
-    rayFrom.setIdentity();
-    rayFrom.setOrigin(from);
-    rayTo.setIdentity();
-    rayTo.setOrigin(to);
+    const btTransform rayFrom(btMatrix3x3::getIdentity(), from), rayTo(btMatrix3x3::getIdentity(), to);
     const BroadphaseRay broadphase(from, to);
     for (const RayTargets::Object& target : query.objects) {
         if (!broadphase.Meets(*target.object)) continue;
